@@ -1,0 +1,41 @@
+// Services over the operating system: fatal exit, allocation, line input, input polling,
+// clocks with a stopwatch, and the text routines of the command loop and option table.
+#pragma once
+
+#include <cstdio>
+
+// Real and CPU time of one activity.
+struct stopwatch_t {
+  double real_start;
+  double cpu_start;
+  double real_elapsed;
+  double cpu_elapsed;
+  bool running;
+};
+
+// Writes the formatted message to standard error as it is and exits with status 1.
+[[noreturn]] void my_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Allocates `size` bytes; never returns without memory.
+void* my_malloc(int size);
+// Reads one line like fgets; false at end of input before any character.
+bool my_file_read_line(FILE* file, char* line, int size);
+// True when standard input has data (or end of input) waiting; never blocks.
+bool input_available();
+
+double now_real();  // wall-clock seconds
+double now_cpu();   // user CPU seconds of the process
+
+void stopwatch_reset(stopwatch_t* sw);
+void stopwatch_start(stopwatch_t* sw);
+double stopwatch_elapsed_real(const stopwatch_t* sw);
+double stopwatch_elapsed_cpu(const stopwatch_t* sw);
+// CPU time over real time, between 0 and 1.
+double stopwatch_cpu_usage(const stopwatch_t* sw);
+
+bool text_equal(const char* a, const char* b);
+bool text_equal_nocase(const char* a, const char* b);
+bool text_starts_with(const char* text, const char* start);
+// Replaces the text held in `slot` by a fresh copy of `text`.
+void text_assign(const char** slot, const char* text);
+// "true", "yes" and "1" (any case) are true; every other text is false.
+bool text_to_bool(const char* text);
