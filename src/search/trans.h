@@ -1,0 +1,55 @@
+// Transposition table: clusters of four 16-byte slots, each holding a best move and a
+// lower and an upper bound with their depths, aged by a 4-bit search date.
+#pragma once
+
+#include <cstdint>
+
+// One slot of the table: exactly 16 bytes.
+struct trans_slot_t {
+  uint32_t key_check;  // high 32 bits of the position key
+  uint16_t best_move;  // NoMove if none
+  int8_t draft;        // greatest depth ever stored for this position
+  uint8_t stamp;       // search date of the last write or hit
+  int8_t move_draft;   // depth of best_move, DepthUnset if none
+  uint8_t spare;       // always 0
+  int8_t low_draft;    // depth of low_score, DepthUnset if no lower bound
+  int8_t high_draft;   // depth of high_score, DepthUnset if no upper bound
+  int16_t low_score;   // lower bound, -30000 for none
+  int16_t high_score;  // upper bound, +30000 for none
+};
+static_assert(sizeof(trans_slot_t) == 16, "a table slot must be 16 bytes");
+
+struct trans {
+  trans_slot_t* entries;  // the slots, none until allocated
+  uint32_t entry_count;   // N + 3 slots (0 when not allocated)
+  uint32_t index_mask;    // N - 1
+  int search_date;        // 0..15
+  int age_of_date[16];    // (search_date - d) mod 16
+  uint32_t fresh_count;   // slots written during the current search
+};
+
+extern trans Trans;
+
+constexpr int DepthUnset = -128;
+// Megabytes accepted by the size rule; larger values are taken as the largest.
+constexpr int TransMaxMegabytes = 2047;
+
+// Empty record without slots, then trans_clear.
+void trans_startup();
+// Frees any old slots and allocates the table for `megabytes` (16 MiB below 4).
+void trans_allocate(int megabytes);
+// Date 0, counters 0, every slot empty.
+void trans_clear();
+// Advances the search date by one (mod 16) and recomputes the ages.
+void trans_next_date();
+// Stores a move and bounds (low -30000 / high +30000 mean none) at `depth`.
+void trans_store(uint64_t key, int move, int depth, int low, int high);
+// Finds the position; fills the outputs and returns true, or returns false.
+bool trans_retrieve(uint64_t key, int* move, int* low_draft, int* high_draft, int* low_score,
+                    int* high_score);
+// Slots written in this search per thousand slots of the table (0 without a table).
+double trans_hashfull();
+
+// Mate scores are kept relative to the node in the table.
+int score_to_table(int score, int height);
+int score_from_table(int score, int height);
