@@ -1,0 +1,12 @@
+// Reading and writing positions as FEN text.
+#pragma once
+
+#include "board/board.h"
+
+// Sets the board to the FEN position, or ends the process: "board_from_fen(): bad FEN
+// (pos=%d)" with the index of the offending character, or "board_init_list(): illegal
+// position". The half-move clock is bounded by HalfmoveClockMax.
+void board_from_fen(board_t* board, const char* fen);
+// Writes the position as FEN text (placement, side, castling, en passant, half-move clock,
+// full-move number 1); false without writing when `size` is too small (below 92 always).
+bool board_to_fen(const board_t* board, char* fen, int size);

@@ -1,0 +1,51 @@
+// Making and unmaking moves and the null move, with every redundant board field kept
+// up to date incrementally.
+//
+// Start-up: move_do_init() fills CastleMask.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+
+struct undo_t {
+  bool captured;
+  int captured_square;
+  int captured_piece;
+  int captured_index;
+  int pawn_index;  // list index of a promoting pawn
+  int turn;
+  int castle_rights;
+  int ep_square;
+  int halfmove_clock;
+  int capture_square;
+  int pst_opening;
+  int pst_endgame;
+  uint64_t key;
+  uint64_t pawn_key;
+  uint64_t material_key;
+};
+
+// Rights kept after anything moves from or to a square: 15 but on a1, e1, h1, a8, e8, h8.
+extern int CastleMask[SquareNb];
+
+void move_do_init();
+
+// One man put on, taken off or moved; `update` also changes the sums and keys.
+void square_set(board_t* board, int piece, int square, int index, bool update);
+void square_clear(board_t* board, int piece, int square, bool update);
+void square_move(board_t* board, int from, int to, int piece, bool update);
+
+// Makes a pseudo-legal move (no legality test); `undo` must come back unchanged to
+// move_undo, in last-in first-out order.
+void move_do(board_t* board, int move, undo_t* undo);
+void move_undo(board_t* board, int move, const undo_t* undo);
+
+void null_move_make(board_t* board, undo_t* undo);
+void null_move_unmake(board_t* board, const undo_t* undo);
+
+// Plays a legal game move for good (the "position" move list): no undo is kept, and the
+// key stack is trimmed (board_trim_history) so that any number of game moves leaves
+// KeyStackReserve entries free for the search. The caller tests legality first
+// (move_is_legal in movegen/move_legal.h).
+void move_do_game(board_t* board, int move);

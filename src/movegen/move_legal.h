@@ -1,0 +1,21 @@
+// Tests on one move: legality of a pseudo-legal move, whether it gives check, and whether
+// a move from elsewhere (transposition table, killers, the GUI) fits the position.
+// Boards passed non-const come back unchanged.
+#pragma once
+
+#include "board/board.h"
+
+// The pseudo-legal move does not leave the mover's king attacked. Only for moves of the
+// generators when not in check, or of the evasion generator.
+bool pseudo_is_legal(int move, board_t* board);
+// The pseudo-legal move gives check.
+bool move_is_check(int move, board_t* board);
+// The move is in the full generated list of pseudo-legal moves (reference test).
+bool move_is_pseudo_debug(int move, board_t* board);
+// Fast pseudo-legality of a stored move (the transposition-table move).
+bool move_pseudo_ok(int move, board_t* board);
+// Fast test that a stored quiet move (a killer) is a pseudo-legal non-capture.
+bool quiet_pseudo_ok(int move, board_t* board);
+// The move is one of the legal moves of the position (any value, NoMove included, is
+// safe to test): the gate for moves that come from outside the engine.
+bool move_is_legal(int move, board_t* board);
