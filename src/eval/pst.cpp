@@ -41,6 +41,11 @@ void add(int kind, int sq, int stage, int value) {
 
 }  // namespace
 
+void pst_build() {
+  pst_build_weights(weight_from_option("Pawn Structure"), weight_from_option("Piece Activity"),
+                    weight_from_option("King Safety"));
+}
+
 void pst_build_weights(int pawn_structure_weight, int piece_activity_weight,
                        int king_safety_weight) {
   for (int kind = 0; kind < 12; kind++)

@@ -14,6 +14,9 @@ enum {
 // men on the board is White's positional advantage.
 extern int16_t Pst[12][64][StageNb];
 
+// Fills Pst from the options "Pawn Structure", "Piece Activity" and "King Safety".
+void pst_build();
+
 // Fills Pst with the given weights (256 = 100 %).
 void pst_build_weights(int pawn_structure_weight, int piece_activity_weight,
                        int king_safety_weight);
