@@ -6,10 +6,10 @@
 
 // Real and CPU time of one activity.
 struct stopwatch_t {
-  double real_start;
-  double cpu_start;
-  double real_elapsed;
-  double cpu_elapsed;
+  double real_start;    // now_real() at the last start
+  double cpu_start;     // now_cpu() at the last start
+  double real_elapsed;  // real time of earlier, completed runs
+  double cpu_elapsed;   // CPU time of earlier, completed runs
   bool running;
 };
 
@@ -17,8 +17,13 @@ struct stopwatch_t {
 [[noreturn]] void my_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Allocates `size` bytes; never returns without memory.
 void* my_malloc(int size);
-// Reads one line like fgets; false at end of input before any character.
-bool my_file_read_line(FILE* file, char* line, int size);
+
+// Reads one line like fgets into `line` (`size` bytes, terminator included) and cuts it at
+// its first newline; false at end of input before any character, fatal on a read error.
+// A line longer than size - 1 characters comes back in pieces; then `cut`, when given, is
+// set true (false otherwise). A line of exactly size - 1 characters is whole: its newline
+// is consumed with it, so it is neither cut nor followed by an empty piece.
+bool my_file_read_line(FILE* file, char* line, int size, bool* cut = nullptr);
 // True when standard input has data (or end of input) waiting; never blocks.
 bool input_available();
 
@@ -33,9 +38,10 @@ double stopwatch_elapsed_cpu(const stopwatch_t* sw);
 double stopwatch_cpu_usage(const stopwatch_t* sw);
 
 bool text_equal(const char* a, const char* b);
+// Equal after folding ASCII letters to lower case; other bytes compare as they are.
 bool text_equal_nocase(const char* a, const char* b);
 bool text_starts_with(const char* text, const char* start);
-// Replaces the text held in `slot` by a fresh copy of `text`.
-void text_assign(const char** slot, const char* text);
+// Frees the text held in `slot` (if any) and stores a fresh copy of `text` there.
+void text_assign(char** slot, const char* text);
 // "true", "yes" and "1" (any case) are true; every other text is false.
 bool text_to_bool(const char* text);
