@@ -1,0 +1,54 @@
+#include "search/search.h"
+
+#include "board/move.h"
+
+search_input_t SearchInput;
+search_info_t SearchInfo;
+search_root_t SearchRoot;
+search_current_t SearchCurrent;
+search_best_t SearchBest;
+
+void search_clear() {
+  SearchInput.until_stopped = false;
+  SearchInput.depth_capped = false;
+  SearchInput.depth_cap = 0;
+  SearchInput.time_capped = false;
+  SearchInput.soft_time = 0.0;
+  SearchInput.hard_time = 0.0;
+  SearchInput.nodes_capped = false;
+  SearchInput.node_cap = 0;
+
+  SearchInfo.may_abort = false;
+  SearchInfo.stop_requested = false;
+  SearchInfo.check_countdown = 10000;
+  SearchInfo.check_interval = 10000;
+  SearchInfo.last_report = 0.0;
+
+  SearchBest.root_move = NoMove;
+  SearchBest.score = 0;
+  SearchBest.bound = BoundNone;
+  SearchBest.at_depth = 0;
+  SearchBest.line[0] = NoMove;
+
+  SearchRoot.iter_depth = 0;
+  SearchRoot.cur_move = NoMove;
+  SearchRoot.cur_index = 0;
+  SearchRoot.prev_score = 0;
+  SearchRoot.dropped = false;
+  SearchRoot.dropped_prev = false;
+  SearchRoot.best_changed = false;
+  SearchRoot.obvious_move = false;
+  SearchRoot.stop_pending = false;
+
+  SearchCurrent.sel_depth = 0;
+  SearchCurrent.nodes = 0;
+  SearchCurrent.elapsed = 0.0;
+  SearchCurrent.nps = 0.0;
+  SearchCurrent.cpu_load = 0.0;
+}
+
+int search_mate_count(int score) {
+  if (score < -ScoreEvalMax) return -((score + ScoreMate) / 2);
+  if (score > ScoreEvalMax) return (ScoreMate + 1 - score) / 2;
+  return 0;
+}

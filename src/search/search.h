@@ -1,0 +1,102 @@
+// The search's state: five global records (what to search, how it is stopped, the root
+// moves and the iteration in progress, the working board with its statistics, and the
+// best line so far), the score scale and the bound kinds.
+#pragma once
+
+#include <csetjmp>
+#include <cstdint>
+
+#include "board/board.h"
+#include "movegen/list.h"
+#include "shell/system.h"
+
+// Scores are centipawns for the side to move; mate in n plies from the root is
+// ScoreMate - n, being mated in n plies is n - ScoreMate.
+enum {
+  ScoreDraw = 0,
+  ScoreMate = 30000,
+  ScoreInfinite = 30000,
+  ScoreEvalMax = 29744,  // ScoreMate - PlyLimit: anything beyond is a mate score
+  ScoreNone = -32767,
+  PlyLimit = 256,
+  DepthLimit = 64,  // iterations run the depths 1 .. DepthLimit - 1
+};
+
+enum {
+  BoundNone = 0,
+  BoundUpper = 1,  // the move failed low
+  BoundLower = 2,  // the move failed high
+  BoundExact = 3,
+};
+
+// What the search is asked to do; filled by "position" and "go".
+struct search_input_t {
+  board_t position;
+  list_t root_list;     // legal moves of position, generated at search start
+  bool until_stopped;   // go infinite / go ponder: no limit ends the search
+  bool depth_capped;
+  int depth_cap;        // plies
+  bool time_capped;
+  double soft_time;     // seconds
+  double hard_time;     // seconds
+  bool nodes_capped;    // go nodes: end once node_cap nodes are counted
+  int64_t node_cap;
+};
+
+// How the search is stopped.
+struct search_info_t {
+  jmp_buf abort_point;   // search_check jumps back here to abandon the search
+  bool may_abort;        // the first iteration is complete
+  bool stop_requested;   // "stop" arrived
+  int check_countdown;   // nodes left until the next search_check
+  int check_interval;    // 10000
+  double last_report;    // elapsed time of the last periodic "info time" line
+};
+
+// The root moves and the state of the iteration in progress.
+struct search_root_t {
+  list_t moves;        // ordered root moves; values are the last iteration's scores
+  int iter_depth;
+  int cur_move;
+  int cur_index;
+  int prev_score;      // best score of the last completed iteration
+  bool dropped;        // the best score fell by 50 or more in this iteration
+  bool dropped_prev;   // dropped as it stood at the end of the last iteration
+  bool best_changed;   // a move other than the first took the lead in this iteration
+  bool obvious_move;   // after depth 1 the first move led by 150 or more
+  bool stop_pending;   // a limit says the search should end
+};
+
+// The working board and the running statistics.
+struct search_current_t {
+  board_t work_board;
+  stopwatch_t clock;
+  int sel_depth;
+  int64_t nodes;
+  double elapsed;   // seconds, refreshed by search_update_current
+  double nps;
+  double cpu_load;  // 0 .. 1
+};
+
+// The best root move found so far and its principal variation.
+struct search_best_t {
+  int root_move;
+  int score;
+  int bound;
+  int at_depth;
+  uint16_t line[PlyLimit];  // root_move first, ended by NoMove
+};
+
+extern search_input_t SearchInput;
+extern search_info_t SearchInfo;
+extern search_root_t SearchRoot;
+extern search_current_t SearchCurrent;
+extern search_best_t SearchBest;
+
+// Resets the limits, counters and results before a search (position and root lists, the
+// working board and the stopwatch are left alone).
+void search_clear();
+
+// Moves to mate printed for a mate score (positive: the side to move mates), 0 for a
+// centipawn score.
+int search_mate_count(int score);
