@@ -1,0 +1,118 @@
+#include "search/report.h"
+
+#include <csetjmp>
+
+#include "board/move.h"
+#include "search/search.h"
+#include "search/trans.h"
+#include "shell/loop.h"
+#include "shell/system.h"
+
+enum { PvTextSize = 512 };
+
+void search_update_current() {
+  double elapsed = stopwatch_elapsed_real(&SearchCurrent.clock);
+  if (elapsed < 0.0) elapsed = 0.0;
+  SearchCurrent.elapsed = elapsed;
+  SearchCurrent.nps = elapsed >= 1.0 ? double(SearchCurrent.nodes) / elapsed : 0.0;
+  SearchCurrent.cpu_load = stopwatch_cpu_usage(&SearchCurrent.clock);
+}
+
+// Writes the moves of `line` up to its end (NoMove, or NullMove which never belongs to a
+// line) into `text`; a move is written only while it fits whole.
+static void pv_to_text(const uint16_t* line, char* text, int size) {
+  int length = 0;
+  text[0] = '\0';
+  for (int i = 0; i < PlyLimit; i++) {
+    int move = line[i];
+    if (move == NoMove || move == NullMove) break;
+    int blank = length > 0 ? 1 : 0;
+    int room = size - length - blank;
+    if (room < MoveStringSize) break;
+    if (blank) text[length++] = ' ';
+    move_to_string(move, text + length, room);
+    while (text[length] != '\0') length++;
+  }
+}
+
+void search_update_best() {
+  search_update_current();
+
+  char pv[PvTextSize];
+  pv_to_text(SearchBest.line, pv, PvTextSize);
+
+  int score = SearchBest.score;
+  int mate = search_mate_count(score);
+  const char* bound = "";
+  if (SearchBest.bound == BoundLower) bound = " lowerbound";
+  if (SearchBest.bound == BoundUpper) bound = " upperbound";
+  send("info depth %d seldepth %d score %s %d%s time %.0f nodes %lld pv %s",
+       SearchBest.at_depth, SearchCurrent.sel_depth, mate != 0 ? "mate" : "cp",
+       mate != 0 ? mate : score, bound, SearchCurrent.elapsed * 1000.0,
+       (long long)SearchCurrent.nodes, pv);
+
+  if (SearchBest.at_depth > 1) {
+    if (score < SearchRoot.prev_score - 49) {
+      SearchRoot.dropped = true;
+      SearchRoot.obvious_move = false;
+      SearchRoot.stop_pending = false;
+    } else {
+      SearchRoot.dropped = false;
+    }
+  }
+}
+
+static void send_progress() {
+  send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent.elapsed * 1000.0,
+       (long long)SearchCurrent.nodes, SearchCurrent.nps, SearchCurrent.cpu_load * 1000.0);
+  send("info hashfull %.0f", trans_hashfull());
+}
+
+void search_check() {
+  search_update_current();
+
+  if (SearchCurrent.elapsed >= SearchInfo.last_report + 1.0) {
+    SearchInfo.last_report = SearchCurrent.elapsed;
+    send_progress();
+  }
+
+  // Serve the waiting commands; after "stop" the rest waits for the command loop.
+  while (!SearchInfo.stop_requested && input_available()) loop_step();
+
+  if (SearchInput.depth_capped && SearchRoot.iter_depth > SearchInput.depth_cap) {
+    SearchRoot.stop_pending = true;
+  }
+  if (SearchInput.time_capped) {
+    if (SearchCurrent.elapsed >= SearchInput.hard_time) SearchRoot.stop_pending = true;
+    if (SearchCurrent.elapsed >= SearchInput.soft_time && !SearchRoot.dropped &&
+        !SearchRoot.dropped_prev && SearchRoot.cur_index == 0) {
+      SearchRoot.stop_pending = true;
+    }
+  }
+  if (SearchInput.nodes_capped && SearchCurrent.nodes >= SearchInput.node_cap) {
+    SearchRoot.stop_pending = true;
+  }
+
+  if (SearchInfo.may_abort &&
+      (SearchInfo.stop_requested || (SearchRoot.stop_pending && !SearchInput.until_stopped))) {
+    longjmp(SearchInfo.abort_point, 1);
+  }
+}
+
+void send_best_move() {
+  send_progress();
+
+  // A position without legal moves has no best move: UCI's null move says so.
+  char move[MoveStringSize] = "0000";
+  if (SearchBest.root_move != NoMove) move_to_string(SearchBest.root_move, move, sizeof move);
+
+  int reply = SearchBest.line[1];
+  if (SearchBest.root_move != NoMove && SearchBest.line[0] == SearchBest.root_move &&
+      reply != NoMove && reply != NullMove) {
+    char ponder[MoveStringSize];
+    move_to_string(reply, ponder, sizeof ponder);
+    send("bestmove %s ponder %s", move, ponder);
+  } else {
+    send("bestmove %s", move);
+  }
+}

@@ -1,0 +1,104 @@
+// Move ordering: the staged move iterator of the tree search (table move, good captures,
+// killers, quiet moves by history, losing captures; all legal evasions when in check),
+// the stage table that the quiescence search shares, and the learning tables (killers,
+// history, cut-off rates) with their update rules.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/move.h"
+#include "board/piece.h"
+#include "movegen/attack.h"
+#include "movegen/list.h"
+
+// Stage codes read from Code.
+enum {
+  StageLegalEvasions = 1,
+  StageHashMove = 2,
+  StageGoodCaptures = 3,
+  StageBadCaptures = 4,
+  StageKillers = 5,
+  StageQuiets = 6,
+  StageQsEvasions = 7,
+  StageQsCaptures = 8,
+  StageQsChecks = 9,
+  StageDone = 10,
+};
+
+// Acceptance tests of a stage.
+enum {
+  FilterNone = 1,
+  FilterLegal = 2,
+  FilterHashMove = 3,
+  FilterGoodCapture = 4,
+  FilterBadCapture = 5,
+  FilterKiller = 6,
+  FilterQuiet = 7,
+  FilterQsCapture = 8,
+  FilterQsCheck = 9,
+};
+
+enum {
+  CodeSize = 256,
+  HistorySize = 12 * 64,
+  HistoryMax = 16384,  // history scores and cut-off rates are below this, or equal for rates
+};
+
+extern int Code[CodeSize];
+// Where each stage sequence starts in Code.
+extern int PosLegalEvasion, PosSEE, PosEvasionQS, PosCheckQS, PosCaptureQS;
+
+extern uint16_t History[HistorySize];  // quiet-move history score, 0..16383
+extern uint16_t HistHit[HistorySize];  // cut-offs caused by the quiet move
+extern uint16_t HistTot[HistorySize];  // times it was tried at a node that was cut off
+extern uint16_t Killer[256][2];        // per height, two quiet moves that cut off
+
+// Minimum cut-off rate for history pruning: HistoryValue is set from the options at every
+// search start; HistoryThreshold holds the built-in value and its half, third and quarter,
+// HistoryThresholdLast the fifth, for the deepest reduction tier.
+extern int HistoryValue;
+extern int HistoryThreshold[4];
+extern int HistoryThresholdLast;
+
+struct sort_t {
+  int hash_move;
+  int killer_a;
+  int killer_b;
+  int code_pos;
+  int stage_filter;
+  int next_index;
+  int move_score;  // of the move just returned: 16384, or the cut-off rate of a quiet move
+  board_t* board;
+  list_t moves;
+  list_t deferred;  // losing captures set aside by the good-capture stage
+};
+
+// Fills Code and the five positions (run at every search start).
+void sort_code_init();
+// Killers NoMove, history 0, hit and try counts 1.
+void ordering_reset();
+
+void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, int height,
+               int hash_move);
+// The next legal move of the node, NoMove when there are no more.
+int sort_next(sort_t* sort);
+
+// A move that neither promotes nor captures (castling included).
+bool move_is_quiet(int move, const board_t* board);
+// Index of a quiet move in the learning tables: 12-index of the mover and destination.
+inline int history_slot(int move, const board_t* board) {
+  return PieceTo12[board->square[move_from(move)]] * 64 + (move & 63);
+}
+// Ordering value of a capture, en-passant capture or promotion.
+int capture_order(int move, const board_t* board);
+// The capture or promotion probably loses material.
+bool capture_loses(int move, const board_t* board);
+// Ordering value of one move for evasions and the root list.
+int move_value(int move, const board_t* board, int height, int hash_move);
+
+// Killer and history update for the quiet best move of a node that beat alpha.
+void reward_best_move(int move, const board_t* board, int depth, int height);
+// Cut-off rate update for a quiet move that cut off; `tried` are the moves searched
+// before it at the node.
+void record_cutoff(int move, const board_t* board, const uint16_t* tried, int tried_count);
