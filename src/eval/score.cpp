@@ -1,0 +1,302 @@
+#include "eval/score.h"
+
+#include "board/piece.h"
+#include "board/square.h"
+#include "board/move.h"
+#include "eval/weight.h"
+#include "movegen/attack.h"
+#include "movegen/see.h"
+#include "shell/util.h"
+
+int MobUnit[2][256];
+int KingAttackUnit[256];
+
+int PieceActivityWeight = 256;
+int KingSafetyWeight = 256;
+int PassedPawnWeight = 256;
+
+namespace {
+
+// Share of the attack units that counts, by the number of attacking pieces.
+const int KingAttackWeight[16] = {0, 0, 128, 192, 224, 240, 248, 252,
+                                  254, 255, 256, 256, 256, 256, 256, 256};
+
+// Penalty of an enemy pawn by its own relative rank: the nearer it storms, the worse.
+const int PawnStormPenalty[16] = {0, 0, 0, 0, 0, 0, 0, 10, 30, 60, 0, 0, 0, 0, 0, 0};
+
+const int KnightSteps[8] = {-33, -31, -18, -14, +14, +18, +31, +33};
+const int BishopDirs[4] = {-17, -15, +15, +17};
+const int RookDirs[4] = {-16, -1, +1, +16};
+const int QueenDirs[8] = {-17, -16, -15, -1, +1, +15, +16, +17};
+
+// Squares passed on each line plus the content that stops it, if it counts.
+inline int slider_mobility(const board_t* board, int from, const int* dirs, int dir_count,
+                           const int* mob_unit) {
+  int mob = 0;
+  for (int i = 0; i < dir_count; i++) {
+    int inc = dirs[i];
+    int to = from + inc;
+    int piece;
+    while ((piece = board->square[to]) == PieceEmpty) {
+      mob++;
+      to += inc;
+    }
+    mob += mob_unit[piece];
+  }
+  return mob;
+}
+
+// The seventh-rank condition: enemy pawns still at home, or the enemy king behind them.
+inline bool on_seventh(const board_t* board, const pawn_info_t* pawn_info, int square, int me) {
+  int opp = me ^ 1;
+  if (square_rank_relative(square, me) != Rank7) return false;
+  return (pawn_info->pawn_flags[opp] & PawnOnSecondRank) != 0 ||
+         square_rank_relative(board_king(board, opp), me) == Rank8;
+}
+
+int shelter_file(const board_t* board, int file, int side, int mask) {
+  int d = 11 - BitFirst[board->pawn_file_bits[side][file] & mask];
+  return 36 - d * d;
+}
+
+}  // namespace
+
+void score_init() {
+  score_init_weights(weight_from_option("Piece Activity"), weight_from_option("King Safety"),
+                     weight_from_option("Passed Pawns"));
+}
+
+void score_init_weights(int piece_activity_weight, int king_safety_weight,
+                        int passed_pawn_weight) {
+  PieceActivityWeight = piece_activity_weight;
+  KingSafetyWeight = king_safety_weight;
+  PassedPawnWeight = passed_pawn_weight;
+
+  for (int side = 0; side < 2; side++) {
+    for (int code = 0; code < 256; code++) MobUnit[side][code] = 0;
+    MobUnit[side][PieceEmpty] = 1;
+    for (int i = 0; i < 12; i++) {
+      int piece = PieceFrom12[i];
+      if (!piece_is_side(piece, side)) MobUnit[side][piece] = 1;
+    }
+  }
+  for (int code = 0; code < 256; code++) KingAttackUnit[code] = 0;
+  KingAttackUnit[PieceWN] = KingAttackUnit[PieceBN] = 1;
+  KingAttackUnit[PieceWB] = KingAttackUnit[PieceBB] = 1;
+  KingAttackUnit[PieceWR] = KingAttackUnit[PieceBR] = 2;
+  KingAttackUnit[PieceWQ] = KingAttackUnit[PieceBQ] = 4;
+}
+
+void score_pieces(const board_t* board, const material_info_t* mat_info,
+                  const pawn_info_t* pawn_info, int opening[2], int endgame[2]) {
+  for (int me = 0; me < 2; me++) {
+    int opp = me ^ 1;
+    const int* mob_unit = MobUnit[me];
+    int op = 0, eg = 0;
+    const int* list = board->piece_list[me];
+    for (int i = 1; list[i] != NoSquare; i++) {  // index 0 is the king
+      int from = list[i];
+      int piece = board->square[from];
+      int kind = piece & ~ColourMask;
+      if (kind == KindKnight) {
+        int mob = 0;
+        for (int step : KnightSteps) mob += mob_unit[board->square[from + step]];
+        op += 4 * (mob - 4);
+        eg += 4 * (mob - 4);
+      } else if (kind == KindBishop) {
+        int mob = slider_mobility(board, from, BishopDirs, 4, mob_unit);
+        op += 5 * (mob - 6);
+        eg += 5 * (mob - 6);
+      } else if (kind == KindRook) {
+        int mob = slider_mobility(board, from, RookDirs, 4, mob_unit);
+        op += 2 * (mob - 7);
+        eg += 4 * (mob - 7);
+        int file = square_file(from);
+        if (board->pawn_file_bits[me][file] != 0) {
+          op -= 10;
+          eg -= 10;
+        } else {
+          if (board->pawn_file_bits[opp][file] == 0) {
+            op += 10;
+            eg += 10;
+          }
+          if ((mat_info->colour_flags[opp] & ColourKingSafety) != 0) {
+            int king_file = square_file(board_king(board, opp));
+            int gap = file - king_file;
+            if (gap == 0) op += 20;
+            else if (gap == 1 || gap == -1) op += 10;
+          }
+        }
+        if (on_seventh(board, pawn_info, from, me)) {
+          op += 20;
+          eg += 40;
+        }
+      } else if (kind == KindQueen) {
+        int mob = slider_mobility(board, from, QueenDirs, 8, mob_unit);
+        op += mob - 13;
+        eg += 2 * (mob - 13);
+        if (on_seventh(board, pawn_info, from, me)) {
+          op += 10;
+          eg += 20;
+        }
+      }
+    }
+    opening[me] = op;
+    endgame[me] = eg;
+  }
+}
+
+void score_king_safety(const board_t* board, const material_info_t* mat_info, int king[2]) {
+  for (int me = 0; me < 2; me++) {
+    king[me] = 0;
+    if ((mat_info->colour_flags[me] & ColourKingSafety) == 0) continue;
+    int opp = me ^ 1;
+    int king_square = board_king(board, me);
+
+    // Enemy pieces that reach a square next to the king in one move.
+    int attackers = 0, units = 0;
+    const int* list = board->piece_list[opp];
+    for (int i = 1; list[i] != NoSquare; i++) {
+      int from = list[i];
+      int piece = board->square[from];
+      int code = PieceCode[piece];
+      ASSERT(code >= 0);
+      const int* offsets = PieceDeltaDelta[code][DeltaBias + king_square - from];
+      for (; *offsets != 0; offsets++) {
+        int target = from + *offsets;
+        if (!square_is_ok(target)) continue;
+        if (code != 0) {  // sliders need a clear path to the target
+          int inc = delta_inc_line(*offsets);
+          int sq = from + inc;
+          while (sq != target && board->square[sq] == PieceEmpty) sq += inc;
+          if (sq != target) continue;
+        }
+        attackers++;
+        units += KingAttackUnit[piece];
+        break;
+      }
+    }
+    ASSERT(attackers < 16);
+    king[me] -= units * 20 * KingAttackWeight[attackers] / 256;
+
+    // Pawn shelter, also of the squares the king may still castle to.
+    int now = shelter_square(board, king_square, me);
+    int best = now;
+    int short_right = me == SideWhite ? RightWhiteKingside : RightBlackKingside;
+    int long_right = me == SideWhite ? RightWhiteQueenside : RightBlackQueenside;
+    if ((board->castle_rights & short_right) != 0) {
+      int v = shelter_square(board, me == SideWhite ? SquareG1 : SquareG8, me);
+      if (v < best) best = v;
+    }
+    if ((board->castle_rights & long_right) != 0) {
+      int v = shelter_square(board, me == SideWhite ? SquareB1 : SquareB8, me);
+      if (v < best) best = v;
+    }
+    king[me] -= (now + best) / 2;
+  }
+}
+
+int shelter_square(const board_t* board, int square, int side) {
+  int opp = side ^ 1;
+  int file = square_file(square);
+  int mask = BitGE[square_rank_relative(square, side)];
+
+  int shelter = 2 * shelter_file(board, file, side, mask);
+  int storm = PawnStormPenalty[BitLast[board->pawn_file_bits[opp][file]]];
+  if (file != FileA) {
+    shelter += shelter_file(board, file - 1, side, mask);
+    storm += PawnStormPenalty[BitLast[board->pawn_file_bits[opp][file - 1]]];
+  }
+  if (file != FileH) {
+    shelter += shelter_file(board, file + 1, side, mask);
+    storm += PawnStormPenalty[BitLast[board->pawn_file_bits[opp][file + 1]]];
+  }
+  if (shelter == 0) shelter = 11;  // a full wall still leaves the back rank exposed
+  return shelter + storm;
+}
+
+void score_passed_pawns(const board_t* board, const pawn_info_t* pawn_info, int opening[2],
+                        int endgame[2]) {
+  for (int me = 0; me < 2; me++) {
+    int opp = me ^ 1;
+    int op = 0, eg = 0;
+    int my_king = board_king(board, me);
+    int opp_king = board_king(board, opp);
+    for (int bits = pawn_info->passed_files[me]; bits != 0; bits &= bits - 1) {
+      int file = FileA;
+      while ((bits & (1 << (file - FileA))) == 0) file++;
+      int r = BitLast[board->pawn_file_bits[me][file]];  // the most advanced pawn
+      int sq = square_make(file, r ^ RankMask[me]);
+      int front = sq + PawnMoveInc[me];
+      int prom = PromoteRank[me] | file;
+      int b = Bonus[r];
+      ASSERT(board->square[sq] == PawnMake[me]);
+
+      op += ((b * 60 + 128) >> 8) + 10;
+
+      int v = 0;
+      if (board->piece_count[opp] == 1) {  // only the enemy king can stop it
+        bool path_free = true;
+        for (const int* list = board->piece_list[me]; *list != NoSquare; list++)
+          if (square_file(*list) == file && square_rank_relative(*list, me) > r) path_free = false;
+        if (path_free) {
+          int start = r == Rank2 ? front : sq;  // the double step saves a move
+          int tempo = board->turn == opp ? 1 : 0;
+          if (tempo + square_distance(start, prom) < square_distance(opp_king, prom)) v = 920;
+        }
+        if (v == 0 && square_distance(my_king, prom) <= 1 && square_distance(my_king, sq) <= 1 &&
+            !(square_file(my_king) == file && (file == FileA || file == FileH)))
+          v = 920;  // the king escorts the pawn home
+      }
+      if (v == 0) {
+        bool stopped = board->square[front] != PieceEmpty ||
+                       see_move(move_make(sq, front, MoveKindNormal), board) < 0;
+        v = stopped ? 120 : 180;
+      }
+
+      eg += 20;
+      int u = v + 20 * square_distance(front, opp_king) - 5 * square_distance(front, my_king);
+      if (u > 0) eg += (u * b + 128) / 256;
+    }
+    opening[me] = op;
+    endgame[me] = eg;
+  }
+}
+
+void score_patterns(const board_t* board, int* opening, int* endgame) {
+  const int* sq = board->square;
+  int op = 0, eg = 0;
+
+  // Bishops shut in on the rim by a pawn.
+  if ((sq[SquareA7] == PieceWB && sq[SquareB6] == PieceBP) ||
+      (sq[SquareB8] == PieceWB && sq[SquareC7] == PieceBP)) { op -= 100; eg -= 100; }
+  if ((sq[SquareH7] == PieceWB && sq[SquareG6] == PieceBP) ||
+      (sq[SquareG8] == PieceWB && sq[SquareF7] == PieceBP)) { op -= 100; eg -= 100; }
+  if (sq[SquareA6] == PieceWB && sq[SquareB5] == PieceBP) { op -= 50; eg -= 50; }
+  if (sq[SquareH6] == PieceWB && sq[SquareG5] == PieceBP) { op -= 50; eg -= 50; }
+  if ((sq[SquareA2] == PieceBB && sq[SquareB3] == PieceWP) ||
+      (sq[SquareB1] == PieceBB && sq[SquareC2] == PieceWP)) { op += 100; eg += 100; }
+  if ((sq[SquareH2] == PieceBB && sq[SquareG3] == PieceWP) ||
+      (sq[SquareG1] == PieceBB && sq[SquareF2] == PieceWP)) { op += 100; eg += 100; }
+  if (sq[SquareA3] == PieceBB && sq[SquareB4] == PieceWP) { op += 50; eg += 50; }
+  if (sq[SquareH3] == PieceBB && sq[SquareG4] == PieceWP) { op += 50; eg += 50; }
+
+  // Centre pawns blocked on their home squares, locking in the bishop.
+  if (sq[SquareD2] == PieceWP && sq[SquareD3] != PieceEmpty && sq[SquareC1] == PieceWB) op -= 50;
+  if (sq[SquareE2] == PieceWP && sq[SquareE3] != PieceEmpty && sq[SquareF1] == PieceWB) op -= 50;
+  if (sq[SquareD7] == PieceBP && sq[SquareD6] != PieceEmpty && sq[SquareC8] == PieceBB) op += 50;
+  if (sq[SquareE7] == PieceBP && sq[SquareE6] != PieceEmpty && sq[SquareF8] == PieceBB) op += 50;
+
+  // Rooks trapped in the corner by their own uncastled king.
+  if ((sq[SquareC1] == PieceWK || sq[SquareB1] == PieceWK) &&
+      (sq[SquareA1] == PieceWR || sq[SquareA2] == PieceWR || sq[SquareB1] == PieceWR)) op -= 50;
+  if ((sq[SquareF1] == PieceWK || sq[SquareG1] == PieceWK) &&
+      (sq[SquareH1] == PieceWR || sq[SquareH2] == PieceWR || sq[SquareG1] == PieceWR)) op -= 50;
+  if ((sq[SquareC8] == PieceBK || sq[SquareB8] == PieceBK) &&
+      (sq[SquareA8] == PieceBR || sq[SquareA7] == PieceBR || sq[SquareB8] == PieceBR)) op += 50;
+  if ((sq[SquareF8] == PieceBK || sq[SquareG8] == PieceBK) &&
+      (sq[SquareH8] == PieceBR || sq[SquareH7] == PieceBR || sq[SquareG8] == PieceBR)) op += 50;
+
+  *opening += op;
+  *endgame += eg;
+}
