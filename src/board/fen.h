@@ -8,5 +8,5 @@
 // position". The half-move clock is bounded by HalfmoveClockMax.
 void board_from_fen(board_t* board, const char* fen);
 // Writes the position as FEN text (placement, side, castling, en passant, half-move clock,
-// full-move number 1); false without writing when `size` is too small (below 92 always).
+// full-move number 1); false without writing when `size` is too small (100 is always enough).
 bool board_to_fen(const board_t* board, char* fen, int size);

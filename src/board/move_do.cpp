@@ -1,0 +1,301 @@
+#include "board/move_do.h"
+
+#include "board/hash.h"
+#include "board/move.h"
+#include "eval/pst.h"
+#include "shell/util.h"
+
+int CastleMask[SquareNb];
+
+void move_do_init() {
+  for (int sq = 0; sq < SquareNb; sq++) CastleMask[sq] = RightAll;
+  CastleMask[SquareA1] &= ~RightWhiteQueenside;
+  CastleMask[SquareE1] &= ~(RightWhiteKingside | RightWhiteQueenside);
+  CastleMask[SquareH1] &= ~RightWhiteKingside;
+  CastleMask[SquareA8] &= ~RightBlackQueenside;
+  CastleMask[SquareE8] &= ~(RightBlackKingside | RightBlackQueenside);
+  CastleMask[SquareH8] &= ~RightBlackKingside;
+}
+
+namespace {
+
+inline int pawn_bit(int square, int side) { return 1 << (square_rank_relative(square, side) - Rank1); }
+
+}  // namespace
+
+void square_set(board_t* board, int piece, int square, int index, bool update) {
+  ASSERT(board->square[square] == PieceEmpty);
+  const int side = piece_colour(piece);
+  const int p = PieceTo12[piece];
+  board->square[square] = piece;
+  if (piece_is_pawn(piece)) {
+    int* list = board->pawn_list[side];
+    const int size = board->pawn_count[side];
+    ASSERT(index >= 0 && index <= size && size < 8);
+    for (int i = size; i > index; i--) {
+      list[i] = list[i - 1];
+      board->list_index[list[i]] = i;
+    }
+    list[size + 1] = NoSquare;
+    list[index] = square;
+    board->list_index[square] = index;
+    board->pawn_count[side] = size + 1;
+    board->pawn_file_bits[side][square_file(square)] ^= pawn_bit(square, side);
+  } else {
+    int* list = board->piece_list[side];
+    const int size = board->piece_count[side];
+    ASSERT(index >= 0 && index <= size && size < 16);
+    for (int i = size; i > index; i--) {
+      list[i] = list[i - 1];
+      board->list_index[list[i]] = i;
+    }
+    list[size + 1] = NoSquare;
+    list[index] = square;
+    board->list_index[square] = index;
+    board->piece_count[side] = size + 1;
+  }
+  board->total_count++;
+  const int n = board->type_count[p]++;
+  if (update) {
+    const int16_t* v = Pst[p][SquareTo64[square]];
+    board->pst_opening += v[Opening];
+    board->pst_endgame += v[Endgame];
+    const uint64_t key = hash_piece_key(piece, square);
+    board->key ^= key;
+    if (piece_is_pawn(piece)) board->pawn_key ^= key;
+    board->material_key ^= hash_material_key(p, n);
+  }
+}
+
+void square_clear(board_t* board, int piece, int square, bool update) {
+  ASSERT(board->square[square] == piece);
+  const int side = piece_colour(piece);
+  const int p = PieceTo12[piece];
+  board->square[square] = PieceEmpty;
+  const int index = board->list_index[square];
+  board->list_index[square] = -1;
+  if (piece_is_pawn(piece)) {
+    int* list = board->pawn_list[side];
+    const int size = board->pawn_count[side] - 1;
+    for (int i = index; i < size; i++) {
+      list[i] = list[i + 1];
+      board->list_index[list[i]] = i;
+    }
+    list[size] = NoSquare;
+    board->pawn_count[side] = size;
+    board->pawn_file_bits[side][square_file(square)] ^= pawn_bit(square, side);
+  } else {
+    int* list = board->piece_list[side];
+    const int size = board->piece_count[side] - 1;
+    for (int i = index; i < size; i++) {
+      list[i] = list[i + 1];
+      board->list_index[list[i]] = i;
+    }
+    list[size] = NoSquare;
+    board->piece_count[side] = size;
+  }
+  board->total_count--;
+  const int n = --board->type_count[p];
+  if (update) {
+    const int16_t* v = Pst[p][SquareTo64[square]];
+    board->pst_opening -= v[Opening];
+    board->pst_endgame -= v[Endgame];
+    const uint64_t key = hash_piece_key(piece, square);
+    board->key ^= key;
+    if (piece_is_pawn(piece)) board->pawn_key ^= key;
+    board->material_key ^= hash_material_key(p, n);
+  }
+}
+
+void square_move(board_t* board, int from, int to, int piece, bool update) {
+  ASSERT(board->square[from] == piece && board->square[to] == PieceEmpty);
+  const int side = piece_colour(piece);
+  board->square[from] = PieceEmpty;
+  board->square[to] = piece;
+  const int index = board->list_index[from];
+  board->list_index[from] = -1;
+  board->list_index[to] = index;
+  if (piece_is_pawn(piece)) {
+    board->pawn_list[side][index] = to;
+    board->pawn_file_bits[side][square_file(from)] ^= pawn_bit(from, side);
+    board->pawn_file_bits[side][square_file(to)] ^= pawn_bit(to, side);
+  } else {
+    board->piece_list[side][index] = to;
+  }
+  if (update) {
+    const int p = PieceTo12[piece];
+    const int16_t* vf = Pst[p][SquareTo64[from]];
+    const int16_t* vt = Pst[p][SquareTo64[to]];
+    board->pst_opening += vt[Opening] - vf[Opening];
+    board->pst_endgame += vt[Endgame] - vf[Endgame];
+    const uint64_t key = hash_piece_key(piece, from) ^ hash_piece_key(piece, to);
+    board->key ^= key;
+    if (piece_is_pawn(piece)) board->pawn_key ^= key;
+  }
+}
+
+namespace {
+
+// Rook squares of a castle, by the king's destination.
+inline void castle_rook(int king_to, int* rook_from, int* rook_to) {
+  switch (king_to) {
+    case SquareG1: *rook_from = SquareH1; *rook_to = SquareF1; break;
+    case SquareC1: *rook_from = SquareA1; *rook_to = SquareD1; break;
+    case SquareG8: *rook_from = SquareH8; *rook_to = SquareF8; break;
+    default: ASSERT(king_to == SquareC8); *rook_from = SquareA8; *rook_to = SquareD8; break;
+  }
+}
+
+}  // namespace
+
+void move_do(board_t* board, int move, undo_t* undo) {
+  ASSERT(move != NoMove && move != NullMove);
+  undo->captured = false;
+  undo->turn = board->turn;
+  undo->castle_rights = board->castle_rights;
+  undo->ep_square = board->ep_square;
+  undo->halfmove_clock = board->halfmove_clock;
+  undo->capture_square = board->capture_square;
+  undo->pst_opening = board->pst_opening;
+  undo->pst_endgame = board->pst_endgame;
+  undo->key = board->key;
+  undo->pawn_key = board->pawn_key;
+  undo->material_key = board->material_key;
+
+  const int from = move_from(move);
+  const int to = move_to(move);
+  const int piece = board->square[from];
+  const int me = board->turn;
+
+  ASSERT(board->key_stack_size < KeyStackCapacity);
+  board->key_stack[board->key_stack_size++] = board->key;
+
+  board->turn = me ^ 1;
+
+  const int rights = board->castle_rights & CastleMask[from] & CastleMask[to];
+  board->key ^= Castle64[board->castle_rights ^ rights];
+  board->castle_rights = rights;
+
+  board->key ^= hash_turn_key();
+
+  if (board->ep_square != NoSquare) {
+    board->key ^= hash_ep_key(board->ep_square);
+    board->ep_square = NoSquare;
+  }
+
+  if (piece_is_pawn(piece)) {
+    board->halfmove_clock = 0;
+    if (to - from == 32 || to - from == -32) {
+      const int opp_pawn = PawnMake[me ^ 1];
+      if (board->square[to - 1] == opp_pawn || board->square[to + 1] == opp_pawn) {
+        board->ep_square = (from + to) / 2;
+        board->key ^= hash_ep_key(board->ep_square);
+      }
+    }
+  } else {
+    board->halfmove_clock++;
+  }
+
+  board->capture_square = NoSquare;
+
+  const int kind = move_kind(move);
+  const int capture = kind == MoveKindEnPassant ? to ^ 16 : to;
+  const int captured = board->square[capture];
+  if (captured != PieceEmpty) {
+    undo->captured = true;
+    undo->captured_square = capture;
+    undo->captured_piece = captured;
+    undo->captured_index = board->list_index[capture];
+    square_clear(board, captured, capture, true);
+    board->halfmove_clock = 0;
+    board->capture_square = to;
+  }
+
+  if (kind == MoveKindPromote) {
+    undo->pawn_index = board->list_index[from];
+    square_clear(board, piece, from, true);
+    const int promoted = move_promote_kind(move) | (square_rank(to) == Rank8 ? WhiteBit : BlackBit);
+    // Right after the last piece of at least the same kind, so the list stays sorted.
+    const int* list = board->piece_list[me];
+    int index = board->piece_count[me];
+    while (board->square[list[index - 1]] < promoted) index--;
+    square_set(board, promoted, to, index, true);
+    board->capture_square = to;
+  } else {
+    square_move(board, from, to, piece, true);
+    if (kind == MoveKindCastle) {
+      int rook_from, rook_to;
+      castle_rook(to, &rook_from, &rook_to);
+      square_move(board, rook_from, rook_to, board->square[rook_from], true);
+    }
+  }
+}
+
+void move_undo(board_t* board, int move, const undo_t* undo) {
+  const int from = move_from(move);
+  const int to = move_to(move);
+  const int me = undo->turn;
+  const int kind = move_kind(move);
+
+  if (kind == MoveKindCastle) {
+    int rook_from, rook_to;
+    castle_rook(to, &rook_from, &rook_to);
+    square_move(board, rook_to, rook_from, board->square[rook_to], false);
+  }
+  if (kind == MoveKindPromote) {
+    square_clear(board, board->square[to], to, false);
+    square_set(board, PawnMake[me], from, undo->pawn_index, false);
+  } else {
+    square_move(board, to, from, board->square[to], false);
+  }
+  if (undo->captured) {
+    square_set(board, undo->captured_piece, undo->captured_square, undo->captured_index, false);
+  }
+
+  board->turn = undo->turn;
+  board->castle_rights = undo->castle_rights;
+  board->ep_square = undo->ep_square;
+  board->halfmove_clock = undo->halfmove_clock;
+  board->capture_square = undo->capture_square;
+  board->pst_opening = undo->pst_opening;
+  board->pst_endgame = undo->pst_endgame;
+  board->key = undo->key;
+  board->pawn_key = undo->pawn_key;
+  board->material_key = undo->material_key;
+  board->key_stack_size--;
+}
+
+void null_move_make(board_t* board, undo_t* undo) {
+  undo->turn = board->turn;
+  undo->ep_square = board->ep_square;
+  undo->halfmove_clock = board->halfmove_clock;
+  undo->capture_square = board->capture_square;
+  undo->key = board->key;
+
+  ASSERT(board->key_stack_size < KeyStackCapacity);
+  board->key_stack[board->key_stack_size++] = board->key;
+
+  board->turn ^= 1;
+  board->key ^= hash_turn_key();
+  if (board->ep_square != NoSquare) {
+    board->key ^= hash_ep_key(board->ep_square);
+    board->ep_square = NoSquare;
+  }
+  board->halfmove_clock = 0;
+  board->capture_square = NoSquare;
+}
+
+void null_move_unmake(board_t* board, const undo_t* undo) {
+  board->key_stack_size--;
+  board->turn = undo->turn;
+  board->ep_square = undo->ep_square;
+  board->halfmove_clock = undo->halfmove_clock;
+  board->capture_square = undo->capture_square;
+  board->key = undo->key;
+}
+
+void move_do_game(board_t* board, int move) {
+  undo_t undo;
+  move_do(board, move, &undo);
+  board_trim_history(board);
+}

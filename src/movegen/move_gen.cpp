@@ -1,0 +1,425 @@
+#include "movegen/move_gen.h"
+
+#include "board/move.h"
+#include "board/move_do.h"
+#include "movegen/move_legal.h"
+
+namespace {
+
+// A pawn move; onto the last rank it becomes the four promotions, queen first.
+inline void add_pawn_move(list_t* list, int from, int to) {
+  if (SquareIsPromote[to]) {
+    const int move = move_make(from, to);
+    list_add(list, move | MovePromoteQueen);
+    list_add(list, move | MovePromoteKnight);
+    list_add(list, move | MovePromoteRook);
+    list_add(list, move | MovePromoteBishop);
+  } else {
+    list_add(list, move_make(from, to));
+  }
+}
+
+inline void add_promotions(list_t* list, int from, int to) {
+  const int move = move_make(from, to);
+  list_add(list, move | MovePromoteQueen);
+  list_add(list, move | MovePromoteKnight);
+  list_add(list, move | MovePromoteRook);
+  list_add(list, move | MovePromoteBishop);
+}
+
+// Would the king of `side` be attacked once the en-passant capture from `from` to `to` is
+// made? The capture is played on a scratch copy of the square array, since it empties two
+// squares of one rank at once, which no pin test sees.
+bool ep_leaves_king_attacked(const board_t* board, int from, int to, int side) {
+  int square[SquareNb];
+  for (int sq = 0; sq < SquareNb; sq++) square[sq] = board->square[sq];
+  square[to] = square[from];
+  square[from] = PieceEmpty;
+  square[to ^ 16] = PieceEmpty;
+  const int king = board_king(board, side);
+  const int opp = side ^ 1;
+  const int pawn = PawnMake[opp];
+  const int behind = king - PawnMoveInc[opp];
+  if (square[behind - 1] == pawn || square[behind + 1] == pawn) return true;
+  for (const int* p = board->piece_list[opp]; *p != NoSquare; p++) {
+    const int piece = square[*p];
+    const int delta = king - *p;
+    if ((delta_mask(delta) & piece) == 0) continue;
+    const int inc = delta_inc_all(delta);
+    int sq = *p + inc;
+    while (sq != king && square[sq] == PieceEmpty) sq += inc;
+    if (sq == king) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void add_moves(list_t* list, const board_t* board) {
+  const int me = board->turn;
+  const int opp_bit = colour_bit(me ^ 1);
+  const int* square = board->square;
+
+  for (const int* p = board->piece_list[me]; *p != NoSquare; p++) {
+    const int from = *p;
+    const int piece = square[from];
+    const int* inc = PieceInc[piece];
+    if ((piece & KindSliderMask) != 0) {
+      for (; *inc != 0; inc++) {
+        int to = from + *inc;
+        for (; square[to] == PieceEmpty; to += *inc) list_add(list, move_make(from, to));
+        if ((square[to] & opp_bit) != 0) list_add(list, move_make(from, to));
+      }
+    } else {
+      for (; *inc != 0; inc++) {
+        const int to = from + *inc;
+        const int target = square[to];
+        if (target == PieceEmpty || (target & opp_bit) != 0) list_add(list, move_make(from, to));
+      }
+    }
+  }
+
+  const int pawn_inc = PawnMoveInc[me];
+  for (const int* p = board->pawn_list[me]; *p != NoSquare; p++) {
+    const int from = *p;
+    const int ahead = from + pawn_inc;
+    if ((square[ahead - 1] & opp_bit) != 0) add_pawn_move(list, from, ahead - 1);
+    if ((square[ahead + 1] & opp_bit) != 0) add_pawn_move(list, from, ahead + 1);
+    if (square[ahead] == PieceEmpty) {
+      add_pawn_move(list, from, ahead);
+      if (square_rank_relative(from, me) == Rank2 && square[ahead + pawn_inc] == PieceEmpty) {
+        list_add(list, move_make(from, ahead + pawn_inc));
+      }
+    }
+  }
+}
+
+void add_captures(list_t* list, const board_t* board) {
+  const int me = board->turn;
+  const int opp_bit = colour_bit(me ^ 1);
+  const int* square = board->square;
+
+  for (const int* p = board->piece_list[me]; *p != NoSquare; p++) {
+    const int from = *p;
+    const int piece = square[from];
+    const int* inc = PieceInc[piece];
+    if ((piece & KindSliderMask) != 0) {
+      for (; *inc != 0; inc++) {
+        int to = from + *inc;
+        while (square[to] == PieceEmpty) to += *inc;
+        if ((square[to] & opp_bit) != 0) list_add(list, move_make(from, to));
+      }
+    } else {
+      for (; *inc != 0; inc++) {
+        const int to = from + *inc;
+        if ((square[to] & opp_bit) != 0) list_add(list, move_make(from, to));
+      }
+    }
+  }
+
+  const int pawn_inc = PawnMoveInc[me];
+  for (const int* p = board->pawn_list[me]; *p != NoSquare; p++) {
+    const int from = *p;
+    const int ahead = from + pawn_inc;
+    if ((square[ahead - 1] & opp_bit) != 0) add_pawn_move(list, from, ahead - 1);
+    if ((square[ahead + 1] & opp_bit) != 0) add_pawn_move(list, from, ahead + 1);
+    if (square_rank_relative(from, me) == Rank7 && square[ahead] == PieceEmpty) {
+      add_promotions(list, from, ahead);
+    }
+  }
+}
+
+void add_ep_captures(list_t* list, const board_t* board) {
+  const int ep = board->ep_square;
+  if (ep == NoSquare) return;
+  const int me = board->turn;
+  const int pawn = PawnMake[me];
+  const int behind = ep - PawnMoveInc[me];
+  if (board->square[behind + 1] == pawn) list_add(list, move_make(behind + 1, ep, MoveKindEnPassant));
+  if (board->square[behind - 1] == pawn) list_add(list, move_make(behind - 1, ep, MoveKindEnPassant));
+}
+
+void gen_capture_list(list_t* list, const board_t* board) {
+  list_clear(list);
+  add_captures(list, board);
+  add_ep_captures(list, board);
+}
+
+void gen_non_captures(list_t* list, const board_t* board) {
+  list_clear(list);
+  const int me = board->turn;
+  const int* square = board->square;
+
+  for (const int* p = board->piece_list[me]; *p != NoSquare; p++) {
+    const int from = *p;
+    const int piece = square[from];
+    const int* inc = PieceInc[piece];
+    if ((piece & KindSliderMask) != 0) {
+      for (; *inc != 0; inc++) {
+        for (int to = from + *inc; square[to] == PieceEmpty; to += *inc) {
+          list_add(list, move_make(from, to));
+        }
+      }
+    } else {
+      for (; *inc != 0; inc++) {
+        const int to = from + *inc;
+        if (square[to] == PieceEmpty) list_add(list, move_make(from, to));
+      }
+    }
+  }
+
+  const int pawn_inc = PawnMoveInc[me];
+  for (const int* p = board->pawn_list[me]; *p != NoSquare; p++) {
+    const int from = *p;
+    const int rank = square_rank_relative(from, me);
+    if (rank == Rank7) continue;  // its pushes are promotions, generated with the captures
+    const int ahead = from + pawn_inc;
+    if (square[ahead] != PieceEmpty) continue;
+    list_add(list, move_make(from, ahead));
+    if (rank == Rank2 && square[ahead + pawn_inc] == PieceEmpty) {
+      list_add(list, move_make(from, ahead + pawn_inc));
+    }
+  }
+}
+
+void add_castle_moves(list_t* list, const board_t* board) {
+  const int* square = board->square;
+  const int rights = board->castle_rights;
+  if (board->turn == SideWhite) {
+    if ((rights & RightWhiteKingside) != 0 && square[SquareF1] == PieceEmpty &&
+        square[SquareG1] == PieceEmpty && !square_attacked(board, SideBlack, SquareF1)) {
+      list_add(list, move_make(SquareE1, SquareG1, MoveKindCastle));
+    }
+    if ((rights & RightWhiteQueenside) != 0 && square[SquareD1] == PieceEmpty &&
+        square[SquareC1] == PieceEmpty && square[SquareB1] == PieceEmpty &&
+        !square_attacked(board, SideBlack, SquareD1)) {
+      list_add(list, move_make(SquareE1, SquareC1, MoveKindCastle));
+    }
+  } else {
+    if ((rights & RightBlackKingside) != 0 && square[SquareF8] == PieceEmpty &&
+        square[SquareG8] == PieceEmpty && !square_attacked(board, SideWhite, SquareF8)) {
+      list_add(list, move_make(SquareE8, SquareG8, MoveKindCastle));
+    }
+    if ((rights & RightBlackQueenside) != 0 && square[SquareD8] == PieceEmpty &&
+        square[SquareC8] == PieceEmpty && square[SquareB8] == PieceEmpty &&
+        !square_attacked(board, SideWhite, SquareD8)) {
+      list_add(list, move_make(SquareE8, SquareC8, MoveKindCastle));
+    }
+  }
+}
+
+bool add_piece_moves(list_t* list, int to, const board_t* board, bool legal, bool stop) {
+  const int me = board->turn;
+  for (const int* p = board->piece_list[me] + 1; *p != NoSquare; p++) {
+    const int from = *p;
+    if (!piece_attack(board, board->square[from], from, to)) continue;
+    if (legal && piece_pinned(board, from, me)) continue;
+    if (stop) return true;
+    list_add(list, move_make(from, to));
+  }
+  return false;
+}
+
+bool gen_evasions(list_t* list, const board_t* board, const attack_t* attack, bool legal,
+                  bool stop) {
+  list_clear(list);
+  const int me = board->turn;
+  const int opp = me ^ 1;
+  const int opp_bit = colour_bit(opp);
+  const int* square = board->square;
+  const int king = board_king(board, me);
+  const int checker = attack->checker_square[0];
+  const int checker_inc = attack->checker_inc[0];
+
+  // King moves, except straight away from a sliding checker along its line.
+  for (const int* inc = KingInc; *inc != 0; inc++) {
+    if (*inc == -attack->checker_inc[0] || *inc == -attack->checker_inc[1]) continue;
+    const int to = king + *inc;
+    const int target = square[to];
+    if (target != PieceEmpty && (target & opp_bit) == 0) continue;
+    if (legal && square_attacked(board, opp, to)) continue;
+    if (stop) return true;
+    list_add(list, move_make(king, to));
+  }
+
+  if (attack->checker_count > 1) return false;  // double check: only the king moves
+
+  // Pawn captures of the checker.
+  const int pawn = PawnMake[me];
+  const int pawn_inc = PawnMoveInc[me];
+  const int behind = checker - pawn_inc;
+  const int pawn_froms[2] = {behind + 1, behind - 1};
+  for (const int from : pawn_froms) {
+    if (square[from] != pawn) continue;
+    if (legal && piece_pinned(board, from, me)) continue;
+    if (stop) return true;
+    add_pawn_move(list, from, checker);
+  }
+
+  // En-passant capture of a checking pawn that has just made its double step. Two pawns
+  // leave one rank at once here, so legality is settled by playing the capture.
+  const int ep = board->ep_square;
+  if (ep != NoSquare && checker == (ep ^ 16)) {
+    const int ep_behind = ep - pawn_inc;
+    const int ep_froms[2] = {ep_behind + 1, ep_behind - 1};
+    for (const int from : ep_froms) {
+      if (square[from] != pawn) continue;
+      if (legal && ep_leaves_king_attacked(board, from, ep, me)) continue;
+      if (stop) return true;
+      list_add(list, move_make(from, ep, MoveKindEnPassant));
+    }
+  }
+
+  // Piece captures of the checker.
+  if (add_piece_moves(list, checker, board, legal, stop) && stop) return true;
+
+  // Interpositions on the line of a sliding checker, from the king outward.
+  if (checker_inc != 0) {
+    for (int to = king + checker_inc; to != checker; to += checker_inc) {
+      const int from = to - pawn_inc;
+      if (square[from] == pawn) {
+        if (!legal || !piece_pinned(board, from, me)) {
+          if (stop) return true;
+          add_pawn_move(list, from, to);
+        }
+      } else if (square[from] == PieceEmpty && square_rank_relative(to, me) == Rank4 &&
+                 square[from - pawn_inc] == pawn) {
+        if (!legal || !piece_pinned(board, from - pawn_inc, me)) {
+          if (stop) return true;
+          list_add(list, move_make(from - pawn_inc, to));
+        }
+      }
+      if (add_piece_moves(list, to, board, legal, stop) && stop) return true;
+    }
+  }
+  return false;
+}
+
+void gen_legal_moves(list_t* list, board_t* board) {
+  attack_t attack;
+  attack_set(&attack, board);
+  if (attack_is_check(&attack)) {
+    gen_evasions(list, board, &attack, true, false);
+    return;
+  }
+  list_clear(list);
+  add_moves(list, board);
+  add_ep_captures(list, board);
+  add_castle_moves(list, board);
+  int kept = 0;
+  for (int i = 0; i < list->count; i++) {
+    const int move = list->moves[i];
+    if (pseudo_is_legal(move, board)) list->moves[kept++] = static_cast<uint16_t>(move);
+  }
+  list->count = kept;
+}
+
+void gen_checking_moves(list_t* list, board_t* board) {
+  list_clear(list);
+  const int me = board->turn;
+  const int opp = me ^ 1;
+  const int* square = board->square;
+  const int king = board_king(board, opp);
+  const int pawn_inc = PawnMoveInc[me];
+  const int my_bit = colour_bit(me);
+
+  // Blockers: men of mine that alone stand between one of my sliders and the enemy king.
+  // At most one per line through the king.
+  int blockers[8 + 1];
+  int blocker_count = 0;
+  for (const int* p = board->piece_list[me] + 1; *p != NoSquare; p++) {
+    const int from = *p;
+    const int delta = king - from;
+    if ((delta_mask(delta) & square[from]) == 0) continue;
+    const int inc = delta_inc_line(delta);
+    if (inc == 0) continue;
+    int sq = from + inc;
+    while (square[sq] == PieceEmpty) sq += inc;
+    if ((square[sq] & my_bit) == 0) continue;
+    int next = sq + inc;
+    while (square[next] == PieceEmpty) next += inc;
+    if (next == king && blocker_count < 8) blockers[blocker_count++] = sq;
+  }
+  blockers[blocker_count] = NoSquare;
+
+  // Discovered checks: the blocker steps off the line (sliders anywhere).
+  for (int b = 0; b < blocker_count; b++) {
+    const int from = blockers[b];
+    const int piece = square[from];
+    const int line = delta_inc_line(king - from);
+    if (piece_is_pawn(piece)) {
+      const int rank = square_rank_relative(from, me);
+      if (rank == Rank7) continue;
+      const int to = from + pawn_inc;
+      if (square[to] == PieceEmpty && delta_inc_line(king - to) != line) {
+        list_add(list, move_make(from, to));
+        if (rank == Rank2 && square[to + pawn_inc] == PieceEmpty) {
+          list_add(list, move_make(from, to + pawn_inc));
+        }
+      }
+    } else if ((piece & KindSliderMask) != 0) {
+      for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
+        for (int to = from + *inc; square[to] == PieceEmpty; to += *inc) {
+          list_add(list, move_make(from, to));
+        }
+      }
+    } else {
+      for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
+        const int to = from + *inc;
+        if (square[to] == PieceEmpty && delta_inc_line(king - to) != line) {
+          list_add(list, move_make(from, to));
+        }
+      }
+    }
+  }
+
+  // Direct checks by pieces that are not blockers.
+  for (const int* p = board->piece_list[me] + 1; *p != NoSquare; p++) {
+    const int from = *p;
+    bool blocker = false;
+    for (int b = 0; b < blocker_count; b++) blocker |= blockers[b] == from;
+    if (blocker) continue;
+    const int piece = square[from];
+    if ((piece & KindSliderMask) != 0) {
+      for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
+        for (int to = from + *inc; square[to] == PieceEmpty; to += *inc) {
+          if (piece_attack(board, piece, to, king)) list_add(list, move_make(from, to));
+        }
+      }
+    } else {
+      for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
+        const int to = from + *inc;
+        if (square[to] == PieceEmpty && (delta_mask(king - to) & KindKnight) != 0) {
+          list_add(list, move_make(from, to));
+        }
+      }
+    }
+  }
+
+  // Direct checks by pawn pushes (blockers included).
+  const int pawn = PawnMake[me];
+  const int pawn_targets[2] = {king - pawn_inc + 1, king - pawn_inc - 1};
+  for (const int to : pawn_targets) {
+    const int one = to - pawn_inc;
+    const int two = one - pawn_inc;
+    if (square[one] == pawn) {
+      if (square[to] == PieceEmpty) list_add(list, move_make(one, to));
+    } else if (square[two] == pawn && square_rank_relative(two, me) == Rank2 &&
+               square[one] == PieceEmpty && square[to] == PieceEmpty) {
+      list_add(list, move_make(two, to));
+    }
+  }
+
+  // Castles that check, found by playing them.
+  list_t castles;
+  list_clear(&castles);
+  add_castle_moves(&castles, board);
+  for (int i = 0; i < castles.count; i++) {
+    const int move = castles.moves[i];
+    undo_t undo;
+    move_do(board, move, &undo);
+    const bool check = square_attacked(board, me, board_king(board, opp));
+    move_undo(board, move, &undo);
+    if (check) list_add(list, move);
+  }
+}

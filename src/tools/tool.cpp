@@ -1,0 +1,51 @@
+#include "tools/tool.h"
+
+#include <cstring>
+
+#include "board/hash.h"
+#include "board/move_do.h"
+#include "board/piece.h"
+#include "board/square.h"
+#include "eval/pawn.h"
+#include "movegen/attack.h"
+
+void tool_tables_init() {
+  // The engine's start-up order.
+  square_init();
+  piece_init();
+  pawn_init_bit();
+  value_init();
+  attack_init();
+  move_do_init();
+  hash_init();
+}
+
+bool tool_join_args(int count, char** args, char* text, int size) {
+  int pos = 0;
+  for (int i = 0; i < count; i++) {
+    const int length = static_cast<int>(std::strlen(args[i]));
+    if (pos + length + 1 > size) return false;
+    if (i > 0) text[pos - 1] = ' ';
+    std::memcpy(text + pos, args[i], length);
+    pos += length + 1;
+    text[pos - 1] = '\0';
+  }
+  if (count == 0) {
+    if (size < 1) return false;
+    text[0] = '\0';
+  }
+  return true;
+}
+
+bool tool_read_int(const char* text, int min, int max, int* value) {
+  if (*text == '\0') return false;
+  long long n = 0;
+  for (const char* c = text; *c != '\0'; c++) {
+    if (*c < '0' || *c > '9') return false;
+    n = n * 10 + (*c - '0');
+    if (n > max) return false;
+  }
+  if (n < min) return false;
+  *value = static_cast<int>(n);
+  return true;
+}

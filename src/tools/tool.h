@@ -1,0 +1,15 @@
+// Shared parts of the developer tool's subcommands.
+#pragma once
+
+// Subcommand result for bad arguments: the dispatcher prints the row's usage line on
+// standard error and exits with status 2.
+enum { ToolBadUsage = -1 };
+
+// Fills the fixed tables that boards, move generation and exchange evaluation read (the
+// piece-square table stays zero: the subcommands that need it build it themselves).
+void tool_tables_init();
+// Joins args[0..count-1] with single blanks into `text` (a FEN given as several
+// arguments); false when it does not fit.
+bool tool_join_args(int count, char** args, char* text, int size);
+// Reads a whole decimal number in [min, max]; false for anything else.
+bool tool_read_int(const char* text, int min, int max, int* value);
