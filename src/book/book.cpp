@@ -1,0 +1,154 @@
+#include "book/book.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/move.h"
+#include "movegen/list.h"
+#include "movegen/move_gen.h"
+#include "search/search.h"
+#include "shell/option.h"
+#include "shell/system.h"
+
+FILE* BookFile = nullptr;
+int64_t BookSize = 0;
+
+void book_startup() {
+  BookFile = nullptr;
+  BookSize = 0;
+}
+
+int64_t book_entry_count(FILE* file) {
+  if (fseek(file, 0, SEEK_END) == -1) my_fatal("book_open(): fseek(): %s\n", strerror(errno));
+  long size = ftell(file);
+  if (size == -1) my_fatal("book_open(): ftell(): %s\n", strerror(errno));
+  return int64_t(size) / BookEntrySize;
+}
+
+bool book_open_file(const char* path) {
+  book_close();
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) return false;
+  BookFile = file;
+  BookSize = book_entry_count(file);
+  return true;
+}
+
+void book_open() {
+  if (!option_get_bool("OwnBook")) return;
+  book_open_file(option_get("BookFile"));
+}
+
+void book_close() {
+  if (BookFile != nullptr) fclose(BookFile);
+  BookFile = nullptr;
+  BookSize = 0;
+}
+
+static uint64_t read_integer(FILE* file, int size) {
+  uint64_t n = 0;
+  for (int i = 0; i < size; i++) {
+    int b = fgetc(file);
+    if (b == EOF) {
+      if (feof(file)) my_fatal("read_integer(): fgetc(): EOF reached\n");
+      my_fatal("read_integer(): fgetc(): %s\n", strerror(errno));
+    }
+    n = (n << 8) | uint64_t(b);
+  }
+  return n;
+}
+
+void read_entry(FILE* file, entry_t* entry, int64_t n) {
+  // Offsets beyond a long (a 32-bit build) cannot be reached by any book that ftell sized.
+  if (fseek(file, long(n * BookEntrySize), SEEK_SET) == -1) {
+    my_fatal("read_entry(): fseek(): %s\n", strerror(errno));
+  }
+  entry->key = read_integer(file, 8);
+  entry->move = uint16_t(read_integer(file, 2));
+  entry->weight = uint16_t(read_integer(file, 2));
+  entry->spare1 = uint16_t(read_integer(file, 2));
+  entry->spare2 = uint16_t(read_integer(file, 2));
+}
+
+int64_t book_find(FILE* file, int64_t entry_count, uint64_t key) {
+  if (entry_count <= 0) return 0;
+  int64_t lo = 0;
+  int64_t hi = entry_count - 1;
+  entry_t entry;
+  while (lo < hi) {
+    int64_t mid = (lo + hi) / 2;
+    read_entry(file, &entry, mid);
+    if (entry.key >= key) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  read_entry(file, &entry, lo);
+  return entry.key >= key ? lo : entry_count;
+}
+
+int book_lookup(FILE* file, int64_t entry_count, uint64_t key, entry_t* entries,
+                int capacity) {
+  int count = 0;
+  entry_t entry;
+  for (int64_t n = book_find(file, entry_count, key); n < entry_count; n++) {
+    read_entry(file, &entry, n);
+    if (entry.key != key) break;
+    if (count < capacity) entries[count] = entry;
+    count++;
+  }
+  return count;
+}
+
+// One step of the weighted draw: with the running total (this entry's weight included),
+// floor(total * r / 2^31) < weight. The product is taken apart (total = high * 2^31 + low)
+// in 64-bit unsigned arithmetic, so no weight sum of a real file can overflow it.
+static bool book_draw(uint64_t total, int weight, uint32_t r) {
+  uint64_t r31 = r & 0x7FFFFFFFu;
+  uint64_t high = total >> 31;
+  uint64_t low = total & 0x7FFFFFFFu;
+  uint64_t value = high * r31 + ((low * r31) >> 31);
+  return value < uint64_t(weight);
+}
+
+int book_choose(const entry_t* entries, int count, int (*random)()) {
+  uint64_t total = 0;
+  int chosen = NoMove;
+  for (int i = 0; i < count; i++) {
+    total += entries[i].weight;
+    if (book_draw(total, entries[i].weight, uint32_t(random()))) chosen = entries[i].move;
+  }
+  return chosen;
+}
+
+int book_move_for(board_t* board) {
+  if (BookFile == nullptr || BookSize <= 0) return NoMove;
+  uint64_t key = board->key;
+  int64_t first = book_find(BookFile, BookSize, key);
+  if (first >= BookSize) return NoMove;
+
+  // The draw walks the whole run of this key in file order; nothing is cached.
+  uint64_t total = 0;
+  int chosen = NoMove;
+  entry_t entry;
+  for (int64_t n = first; n < BookSize; n++) {
+    read_entry(BookFile, &entry, n);
+    if (entry.key != key) break;
+    total += entry.weight;
+    if (book_draw(total, entry.weight, uint32_t(rand()))) chosen = entry.move;
+  }
+  if (chosen == NoMove) return NoMove;
+
+  // The stored squares must match a legal move, which brings its own kind bits.
+  list_t list;
+  gen_legal_moves(&list, board);
+  for (int i = 0; i < list.count; i++) {
+    int move = list.moves[i];
+    if ((move & 0xFFF) == (chosen & 0xFFF)) return move;
+  }
+  return NoMove;
+}
+
+int book_move() { return book_move_for(&SearchInput.position); }

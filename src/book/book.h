@@ -1,0 +1,54 @@
+// Opening book: a file of 16-byte big-endian entries (key, move, weight, two spare
+// fields) sorted by key, read in place. Moves are chosen at random in proportion to
+// their weights and matched against the legal moves of the position.
+//
+// Tools that read books use book_lookup (all entries of one key) on a file they open
+// themselves, or book_open_file for the engine's own book state.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "board/board.h"
+
+enum { BookEntrySize = 16 };
+
+struct entry_t {
+  uint64_t key;
+  uint16_t move;    // to-square in bits 0-5, from-square in bits 6-11 (64-indices)
+  uint16_t weight;
+  uint16_t spare1;
+  uint16_t spare2;
+};
+
+extern FILE* BookFile;    // the open book, or null
+extern int64_t BookSize;  // whole entries in it
+
+// No book open, size 0 (start-up).
+void book_startup();
+// Opens the file named by "BookFile" when "OwnBook" is true; silently no book when the
+// file cannot be opened.
+void book_open();
+// Opens `path` as the engine's book (closing any open one); false when it cannot be read.
+bool book_open_file(const char* path);
+// Closes the engine's book.
+void book_close();
+
+// Number of whole entries of an open book file.
+int64_t book_entry_count(FILE* file);
+// Reads entry n of the file.
+void read_entry(FILE* file, entry_t* entry, int64_t n);
+// Index of the first entry whose key is not below `key` (entry_count when there is none).
+int64_t book_find(FILE* file, int64_t entry_count, uint64_t key);
+// Copies up to `capacity` entries with this key, in file order, into `entries`; returns
+// how many the book holds for it (which may exceed the capacity).
+int book_lookup(FILE* file, int64_t entry_count, uint64_t key, entry_t* entries,
+                int capacity);
+
+// A legal move of the search's root position chosen from the engine's book, or NoMove.
+int book_move();
+// The same for any board.
+int book_move_for(board_t* board);
+// The weighted choice among entries: each entry replaces the choice so far with
+// probability weight / running total; `random` gives values 0 .. 2^31 - 1.
+int book_choose(const entry_t* entries, int count, int (*random)());

@@ -1,0 +1,181 @@
+#include "search/driver.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include "board/move.h"
+#include "book/book.h"
+#include "movegen/move_gen.h"
+#include "search/pvs.h"
+#include "search/quiesce.h"
+#include "search/report.h"
+#include "search/search.h"
+#include "search/sort.h"
+#include "search/trans.h"
+#include "shell/loop.h"
+#include "shell/option.h"
+#include "shell/system.h"
+
+enum {
+  AspirationWindow = 30,
+  ObviousMargin = 150,
+};
+
+int option_get_int_clamped(const char* name) {
+  int value = option_get_int(name);
+  const uci_option_t* row = option_find(name);
+  int min, max;
+  if (row != nullptr && row->range_text != nullptr &&
+      sscanf(row->range_text, "min %d max %d", &min, &max) == 2) {
+    if (value < min) value = min;
+    if (value > max) value = max;
+  }
+  return value;
+}
+
+// "Always": first switch only; "Never": neither; any other text ("Fail High",
+// "Endgame", or anything unknown): both.
+static void read_mode(const char* name, bool* use, bool* use_more) {
+  const char* text = option_get(name);
+  *use = !text_equal_nocase(text, "Never");
+  *use_more = *use && !text_equal_nocase(text, "Always");
+}
+
+void search_read_options() {
+  read_mode("NullMove Pruning", &UseNull, &UseNullEval);
+  NullReduction = option_get_int_clamped("NullMove Reduction");
+  read_mode("Verification Search", &UseVer, &UseVerEndgame);
+  VerReduction = option_get_int_clamped("Verification Reduction");
+  UseHistory = option_get_bool("History Pruning");
+  HistoryValue = (option_get_int_clamped("History Threshold") * 16384 + 50) / 100;
+  UseFutility = option_get_bool("Futility Pruning");
+  FutilityBase = option_get_int_clamped("Futility Base");
+  FutilityStep = option_get_int_clamped("Futility Step");
+  FutilityDepth = option_get_int_clamped("Futility Depth");
+  UseDelta = option_get_bool("Delta Pruning");
+  DeltaMargin = option_get_int_clamped("Delta Margin");
+  CheckDepth = 1 - option_get_int_clamped("Quiescence Check Plies");
+  UseQCP = option_get_bool("Quiescence Capture Pruning");
+}
+
+// Square order: origin, then destination, then promotion piece.
+static int root_order_key(int move) {
+  return (((move >> 6) & 63) * 64 + (move & 63)) * 4 + ((move >> 12) & 3);
+}
+
+void search_full_init(list_t* list, board_t* board) {
+  SearchRoot.moves = *list;
+  SearchCurrent.work_board = *board;
+  stopwatch_reset(&SearchCurrent.clock);
+  stopwatch_start(&SearchCurrent.clock);
+  trans_next_date();
+  ordering_reset();
+  sort_code_init();
+  search_read_options();
+
+  list_t* moves = &SearchRoot.moves;
+  for (int i = 0; i < moves->count; i++) {
+    moves->values[i] = int16_t(-root_order_key(moves->moves[i]));
+  }
+  list_sort_values(moves);
+
+  int trans_move = NoMove;
+  int low_draft, high_draft, low_score, high_score;
+  if (!trans_retrieve(board->key, &trans_move, &low_draft, &high_draft, &low_score,
+                      &high_score)) {
+    trans_move = NoMove;
+  }
+  if (moves->count >= 2) {
+    for (int i = 0; i < moves->count; i++) {
+      moves->values[i] =
+          int16_t(move_value(moves->moves[i], &SearchCurrent.work_board, 0, trans_move));
+    }
+    list_sort_values(moves);
+  }
+}
+
+void search() {
+  // Book.
+  if (option_get_bool("OwnBook") && !SearchInput.until_stopped && BookFile != nullptr &&
+      BookSize > 0) {
+    int move = book_move();
+    if (move != NoMove) {
+      SearchBest.root_move = move;
+      SearchBest.score = 1;
+      SearchBest.bound = BoundExact;
+      SearchBest.at_depth = 1;
+      SearchBest.line[0] = uint16_t(move);
+      SearchBest.line[1] = NoMove;
+      search_update_best();
+      return;
+    }
+  }
+
+  gen_legal_moves(&SearchInput.root_list, &SearchInput.position);
+  if (SearchInput.root_list.count <= 1) {
+    SearchInput.depth_capped = true;
+    SearchInput.depth_cap = 4;
+  }
+
+  if (setjmp(SearchInfo.abort_point) != 0) {
+    // Abandoned by search_check: SearchBest keeps the best line found so far.
+    search_update_current();
+    return;
+  }
+
+  search_full_init(&SearchInput.root_list, &SearchInput.position);
+
+  for (int depth = 1; depth < DepthLimit; depth++) {
+    send("info depth %d", depth);
+    SearchRoot.dropped = false;
+    SearchRoot.best_changed = false;
+    SearchCurrent.work_board = SearchInput.position;
+
+    if (depth == 1) {
+      full_root(-ScoreInfinite, ScoreInfinite, 1, true);
+    } else {
+      full_root(SearchRoot.prev_score - AspirationWindow,
+                SearchRoot.prev_score + AspirationWindow, depth, false);
+    }
+
+    search_update_current();
+    send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
+         SearchCurrent.sel_depth, SearchCurrent.elapsed * 1000.0,
+         (long long)SearchCurrent.nodes, SearchCurrent.nps);
+
+    SearchInfo.may_abort = true;
+    const list_t* moves = &SearchRoot.moves;
+    if (depth == 1) {
+      if (moves->count >= 2 && moves->values[0] >= moves->values[1] + ObviousMargin) {
+        SearchRoot.obvious_move = true;
+      }
+    } else {
+      SearchRoot.dropped_prev = SearchRoot.dropped;
+      SearchRoot.dropped = false;
+    }
+    SearchRoot.prev_score = SearchBest.score;
+
+    if (SearchInput.depth_capped && depth >= SearchInput.depth_cap) {
+      SearchRoot.stop_pending = true;
+    }
+    if (SearchInput.time_capped) {
+      double t = SearchCurrent.elapsed;
+      if (t >= SearchInput.soft_time && !SearchRoot.dropped_prev) SearchRoot.stop_pending = true;
+      if (t >= SearchInput.soft_time * 0.2 && SearchRoot.obvious_move) {
+        SearchRoot.stop_pending = true;
+      }
+      if (t >= SearchInput.soft_time * 0.6 && !SearchRoot.dropped_prev &&
+          !SearchRoot.best_changed) {
+        SearchRoot.stop_pending = true;
+      }
+    }
+    if (SearchInput.nodes_capped && SearchCurrent.nodes >= SearchInput.node_cap) {
+      SearchRoot.stop_pending = true;
+    }
+
+    if (SearchInfo.stop_requested ||
+        (SearchRoot.stop_pending && !SearchInput.until_stopped)) {
+      break;
+    }
+  }
+}

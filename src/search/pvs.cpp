@@ -1,0 +1,404 @@
+#include "search/pvs.h"
+
+#include "board/move.h"
+#include "board/move_do.h"
+#include "board/piece.h"
+#include "eval/eval.h"
+#include "movegen/attack.h"
+#include "movegen/move_legal.h"
+#include "movegen/see.h"
+#include "search/quiesce.h"
+#include "search/report.h"
+#include "search/search.h"
+#include "search/sort.h"
+#include "search/trans.h"
+#include "shell/loop.h"
+
+bool UseNull = true;
+bool UseNullEval = false;
+int NullReduction = 3;
+bool UseVer = true;
+bool UseVerEndgame = false;
+int VerReduction = 5;
+bool UseHistory = true;
+bool UseFutility = true;
+int FutilityBase = 80;
+int FutilityStep = 20;
+int FutilityDepth = 3;
+
+static inline void pv_cat(uint16_t* pv, int move, const uint16_t* child) {
+  pv[0] = uint16_t(move);
+  int i = 0;
+  while (child[i] != NoMove) {
+    pv[i + 1] = child[i];
+    i++;
+  }
+  pv[i + 1] = NoMove;
+}
+
+static inline void pv_copy(uint16_t* dst, const uint16_t* src) {
+  int i = 0;
+  while (src[i] != NoMove) {
+    dst[i] = src[i];
+    i++;
+  }
+  dst[i] = NoMove;
+}
+
+static inline void node_enter(int height) {
+  SearchCurrent.nodes++;
+  SearchInfo.check_countdown--;
+  if (height > SearchCurrent.sel_depth) SearchCurrent.sel_depth = height;
+  if (SearchInfo.check_countdown <= 0) {
+    SearchInfo.check_countdown += SearchInfo.check_interval;
+    search_check();
+  }
+}
+
+// A pawn of `side` arriving on its seventh (or eighth) rank.
+static inline bool pawn_to_rank(int piece, int to, int side, int rank) {
+  return piece_is_pawn(piece) && square_rank_relative(to, side) >= rank;
+}
+
+int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool in_pv) {
+  if (single_reply) return depth;
+  if (in_pv) {
+    int to = move_to(move);
+    int piece = board->square[move_from(move)];
+    if (to == board->capture_square && see_move(move, board) > 0) return depth;
+    if (piece_is_pawn(piece) && square_rank_relative(to, board->turn) == Rank7 &&
+        see_move(move, board) >= 0) {
+      return depth;
+    }
+  }
+  return move_is_check(move, board) ? depth : depth - 1;
+}
+
+static void send_currmove(int move, int index) {
+  search_update_current();
+  if (SearchCurrent.elapsed >= 1.0) {
+    char text[MoveStringSize];
+    move_to_string(move, text, sizeof text);
+    send("info currmove %s currmovenumber %d", text, index + 1);
+  }
+}
+
+int full_root(int alpha, int beta, int depth, bool exact_all) {
+  SearchCurrent.nodes++;
+  SearchInfo.check_countdown--;
+
+  list_t* list = &SearchRoot.moves;
+  board_t* board = &SearchCurrent.work_board;
+  if (list->count == 0) return ScoreNone;
+  for (int i = 0; i < list->count; i++) list->values[i] = int16_t(ScoreNone);
+
+  attack_t attack;
+  attack_set(&attack, board);
+  bool single_reply = attack_is_check(&attack) && list->count == 1;
+
+  int old_alpha = alpha;
+  int best = ScoreNone;
+  uint16_t child_pv[PlyLimit];
+  undo_t undo;
+
+  for (int i = 0; i < list->count; i++) {
+    int move = list->moves[i];
+    SearchRoot.iter_depth = depth;
+    SearchRoot.cur_move = move;
+    SearchRoot.cur_index = i;
+    send_currmove(move, i);
+
+    int new_depth = full_new_depth(depth, move, board, single_reply, true);
+    move_do(board, move, &undo);
+    bool first = best == ScoreNone;
+    int v;
+    if (first || exact_all) {
+      v = -full_search(board, -beta, -alpha, new_depth, 1, child_pv, PvNode);
+      if (v >= beta) {
+        v = -full_search(board, -ScoreInfinite, -alpha, new_depth, 1, child_pv, PvNode);
+        beta = ScoreInfinite;
+      } else if (v <= alpha) {
+        v = -full_search(board, -beta, ScoreInfinite, new_depth, 1, child_pv, PvNode);
+        alpha = old_alpha = -ScoreInfinite;
+      }
+    } else {
+      v = -full_search(board, -alpha - 1, -alpha, new_depth, 1, child_pv, CutNode);
+      if (v > alpha) {
+        SearchRoot.best_changed = true;
+        SearchRoot.obvious_move = false;
+        SearchRoot.stop_pending = false;
+        send_currmove(move, i);
+        v = -full_search(board, -beta, -alpha, new_depth, 1, child_pv, PvNode);
+      }
+    }
+    move_undo(board, move, &undo);
+
+    list->values[i] = int16_t(v <= alpha ? old_alpha : v >= beta ? beta : v);
+
+    if (v > best) {
+      if (v > alpha || first) {
+        SearchBest.root_move = move;
+        SearchBest.score = v;
+        SearchBest.bound = v >= beta ? BoundLower : v <= alpha ? BoundUpper : BoundExact;
+        SearchBest.at_depth = depth;
+        pv_cat(SearchBest.line, move, child_pv);
+        search_update_best();
+      }
+      if (v > alpha) {
+        if (v >= beta) {
+          best = v;
+          break;
+        }
+        if (!exact_all) alpha = v;
+      }
+      best = v;
+    }
+  }
+
+  list_sort_values(list);
+
+  int line_move = SearchBest.line[0];
+  if (old_alpha < best && best < beta && line_move != NoMove && line_move != NullMove) {
+    move_do(board, line_move, &undo);
+    pv_fill(SearchBest.line + 1, board);
+    move_undo(board, line_move, &undo);
+    trans_store(board->key, line_move, -127, -ScoreInfinite, ScoreInfinite);
+  }
+  return best;
+}
+
+void pv_fill(const uint16_t* pv, board_t* board) {
+  int move = pv[0];
+  if (move == NoMove || move == NullMove) return;
+  undo_t undo;
+  move_do(board, move, &undo);
+  pv_fill(pv + 1, board);
+  move_undo(board, move, &undo);
+  trans_store(board->key, move, -127, -ScoreInfinite, ScoreInfinite);
+}
+
+int null_verify_search(board_t* board, int alpha, int beta, int depth, int height,
+                       int hash_move, int* best_move, uint16_t* pv) {
+  node_enter(height);
+  pv[0] = NoMove;
+
+  attack_t attack;
+  attack_set(&attack, board);
+  sort_t sort;
+  sort_init(&sort, board, &attack, depth, height, hash_move);
+
+  int best = ScoreNone;
+  int a = alpha;
+  *best_move = NoMove;
+  uint16_t child_pv[PlyLimit];
+  undo_t undo;
+  for (int move = sort_next(&sort); move != NoMove; move = sort_next(&sort)) {
+    int d = full_new_depth(depth, move, board, false, false);
+    move_do(board, move, &undo);
+    int v = -full_search(board, -beta, -a, d, height + 1, child_pv, AllNode);
+    move_undo(board, move, &undo);
+    if (v <= best) continue;
+    pv_cat(pv, move, child_pv);
+    if (v > a) {
+      *best_move = move;
+      if (v >= beta) return v;
+      a = v;
+    }
+    best = v;
+  }
+  return best == ScoreNone ? 0 : best;
+}
+
+int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t* pv,
+                int type) {
+  ASSERT(alpha < beta);
+  if (depth <= 0) return full_quiescence(board, alpha, beta, 0, height, pv, eval(board));
+
+  node_enter(height);
+  pv[0] = NoMove;
+
+  if (node_draw_test(board)) return ScoreDraw;
+  int score;
+  if (mate_distance_pruning(board, &alpha, &beta, height, &score)) return score;
+  int old_alpha = alpha;
+
+  // Transposition table.
+  int hash_move = NoMove;
+  int move, low_draft, high_draft, low_score, high_score;
+  if (trans_retrieve(board->key, &move, &low_draft, &high_draft, &low_score, &high_score)) {
+    hash_move = move;
+    if (type != PvNode) {
+      if (low_score > ScoreEvalMax && low_draft < depth) low_draft = depth;
+      if (high_score < -ScoreEvalMax && high_draft < depth) high_draft = depth;
+      int lo = -ScoreInfinite;
+      if (low_draft >= depth) {
+        lo = score_from_table(low_score, height);
+        if (lo >= beta) return lo;
+      }
+      int hi = ScoreInfinite;
+      if (high_draft >= depth) {
+        hi = score_from_table(high_score, height);
+        if (hi <= alpha) return hi;
+      }
+      if (lo == hi) return lo;
+    }
+  }
+
+  if (height >= PlyLimit - 1) return eval(board);
+
+  attack_t attack;
+  attack_set(&attack, board);
+  bool in_check = attack_is_check(&attack);
+  int me = board->turn;
+
+  // The static value, computed once and only where a rule needs it.
+  bool static_known = false;
+  int static_value = 0;
+#define STATIC_VALUE() \
+  (static_known ? static_value : (static_known = true, static_value = eval(board)))
+
+  int best = ScoreNone;
+  int best_move = NoMove;
+  uint16_t played[PlyLimit];
+  int played_count = 0;
+  uint16_t child_pv[PlyLimit];
+  undo_t undo;
+
+  // Null move.
+  if (UseNull && type != PvNode && !in_check && beta >= -ScoreEvalMax &&
+      beta <= ScoreEvalMax && board->piece_count[me] > 1) {
+    if (depth == 1) {
+      int v = STATIC_VALUE() - 100;
+      if (v >= beta) {
+        best = v;
+        goto store;
+      }
+    } else if (!(UseNullEval && depth > NullReduction + 1 && STATIC_VALUE() < beta)) {
+      int null_depth = depth == 2 ? -1 : depth - 4;
+      null_move_make(board, &undo);
+      int v = -full_search(board, -beta, -beta + 1, null_depth, height + 1, child_pv, -type);
+      null_move_unmake(board, &undo);
+      if (v >= beta) {
+        if (!UseVer || depth <= VerReduction ||
+            (UseVerEndgame && board->piece_count[me] > 2)) {
+          best = v < ScoreEvalMax ? v : ScoreEvalMax;  // never a mate score
+          goto store;
+        }
+        int verify_move;
+        int w = null_verify_search(board, old_alpha, beta, depth - VerReduction, height,
+                                   hash_move, &verify_move, child_pv);
+        if (w >= beta) {
+          best = w;
+          best_move = verify_move;
+          pv_copy(pv, child_pv);
+          if (best_move != NoMove) played[played_count++] = uint16_t(best_move);
+          goto reward;
+        }
+      }
+    }
+  }
+
+  // Internal iterative deepening: find a move to try first.
+  if (type == PvNode && depth >= 3 && hash_move == NoMove) {
+    int v = full_search(board, alpha, beta, depth - 2, height, child_pv, PvNode);
+    if (v <= alpha) v = full_search(board, -ScoreInfinite, beta, depth - 2, height, child_pv, PvNode);
+    hash_move = child_pv[0];
+  }
+
+  {
+    sort_t sort;
+    sort_init(&sort, board, &attack, depth, height, hash_move);
+    bool single_reply = in_check && sort.moves.count == 1;
+    bool futility_known = false;
+    int futility_value = 0;
+
+    for (int move = sort_next(&sort); move != NoMove; move = sort_next(&sort)) {
+      int new_depth = full_new_depth(depth, move, board, single_reply, type == PvNode);
+      bool reduced = false;
+
+      // History pruning: late moves that rarely cut off are searched less deeply, or not.
+      if (UseHistory && !in_check && new_depth < depth && played_count >= 3) {
+        int n = played_count;
+        int h = sort.move_score;
+        int reduction;
+        if (n <= 6 && h >= HistoryThreshold[1]) {
+          reduction = 0;
+        } else if (n <= 13 && h >= HistoryThreshold[2]) {
+          reduction = 1;
+        } else if (n <= 20 && h >= HistoryThreshold[3]) {
+          reduction = 2;
+        } else if (n <= 27 && h >= HistoryThresholdLast) {
+          reduction = 3;
+        } else {
+          continue;
+        }
+        if (reduction > 0) {
+          new_depth -= reduction;
+          if (new_depth <= 0) continue;
+          if (h < 2 * HistoryValue / depth) continue;
+          reduced = true;
+        }
+      }
+
+      // Futility pruning of quiet moves that cannot lift the score to alpha.
+      if (UseFutility && type != PvNode && depth <= FutilityDepth && !in_check &&
+          new_depth < depth && !move_is_promote(move) && !move_is_en_passant(move) &&
+          board->square[move_to(move)] == PieceEmpty &&
+          !pawn_to_rank(board->square[move_from(move)], move_to(move), me, Rank7)) {
+        if (!futility_known) {
+          futility_value = STATIC_VALUE() + FutilityBase + depth * FutilityStep;
+          futility_known = true;
+        }
+        if (alpha >= futility_value) {
+          if (futility_value > best) {
+            best = futility_value;
+            pv[0] = NoMove;
+          }
+          continue;
+        }
+      }
+
+      move_do(board, move, &undo);
+      int v;
+      if (type != PvNode || best == ScoreNone) {
+        v = -full_search(board, -beta, -alpha, new_depth, height + 1, child_pv, -type);
+      } else {
+        v = -full_search(board, -alpha - 1, -alpha, new_depth, height + 1, child_pv, CutNode);
+        if (v > alpha) {
+          v = -full_search(board, -beta, -alpha, new_depth, height + 1, child_pv, PvNode);
+        }
+      }
+      if (reduced && v > alpha) {
+        v = -full_search(board, -beta, -alpha, new_depth + 1, height + 1, child_pv, -type);
+      }
+      move_undo(board, move, &undo);
+      played[played_count++] = uint16_t(move);
+
+      if (v > best) {
+        pv_cat(pv, move, child_pv);
+        best = v;
+        if (v > alpha) {
+          best_move = move;
+          if (v >= beta) break;
+          alpha = v;
+        }
+      }
+      if (type == CutNode) type = AllNode;
+    }
+  }
+
+  if (best == ScoreNone) return in_check ? height - ScoreMate : ScoreDraw;
+
+reward:
+  if (best_move != NoMove && move_is_quiet(best_move, board)) {
+    reward_best_move(best_move, board, depth, height);
+    if (best >= beta) record_cutoff(best_move, board, played, played_count - 1);
+  }
+
+store:
+  trans_store(board->key, best_move, depth,
+              best > old_alpha ? score_to_table(best, height) : -ScoreInfinite,
+              best < beta ? score_to_table(best, height) : ScoreInfinite);
+  return best;
+#undef STATIC_VALUE
+}
