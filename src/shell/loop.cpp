@@ -5,8 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/fen.h"
+#include "board/move.h"
+#include "board/move_do.h"
+#include "eval/material.h"
+#include "eval/pawn.h"
 #include "eval/pst.h"
-#include "eval/weight.h"
+#include "eval/score.h"
+#include "movegen/move_legal.h"
+#include "search/report.h"
+#include "search/search.h"
 #include "search/trans.h"
 #include "shell/option.h"
 #include "shell/system.h"
@@ -72,14 +80,47 @@ void loop_setoption(char* line) {
   }
 }
 
+// Plays the blank-separated move tokens of `list` on the board, up to the first token that
+// is not a legal move here: a token of other than 4 or 5 characters, text that names no
+// move, or a move that is not legal. That token and everything after it are dropped, so
+// the board keeps the position reached by the moves before it.
+void position_play(board_t* board, const char* list) {
+  const char* token = list;
+  while (*token == ' ') token++;
+  while (*token != '\0') {
+    int length = move_text_length(token);
+    if (length != 4 && length != 5) return;
+    int move = move_from_text(token, board);
+    if (!move_is_legal(move, board)) return;
+    move_do_game(board, move);
+    token += length;
+    while (*token == ' ') token++;
+  }
+}
+
 }  // namespace
+
+void loop_position(char* line) {
+  board_t* board = &SearchInput.position;
+  char* fen = strstr(line, "fen ");
+  char* moves = strstr(line, "moves ");
+  if (fen != nullptr) {
+    // The FEN text ends at the blank before "moves ", or at the end of the line.
+    if (moves != nullptr && moves > line) moves[-1] = '\0';
+    board_from_fen(board, fen + 4);
+  } else {
+    board_from_fen(board, StartFen);  // "startpos" or any other word
+  }
+  if (moves != nullptr) position_play(board, moves + 6);
+}
 
 void init() {
   Init = true;
   trans_allocate(option_get_int("Hash"));  // transposition table, cleared
-  pst_build_weights(weight_from_percent(option_get_int("Pawn Structure")),  // Pst
-                    weight_from_percent(option_get_int("Piece Activity")),
-                    weight_from_percent(option_get_int("King Safety")));
+  pawn_init();      // pawn weight, passed-pawn bonuses, pawn table allocated and cleared
+  material_init();  // material weight, material table allocated and cleared
+  pst_build();  // piece-square tables Pst from their three weight options
+  score_init();  // activity, king-safety and passed-pawn weights, MobUnit, KingAttackUnit
 }
 
 bool loop_read_line(FILE* file, char* line) {
@@ -116,10 +157,32 @@ void loop_command(char* line) {
   } else if (text_equal(line, "isready")) {
     if (!Searching && !Delay && !Init) init();
     send("readyok");
+  } else if (text_equal(line, "ponderhit")) {
+    // The search goes on under its limits, or the held best move is sent now.
+    if (Searching) {
+      SearchInput.until_stopped = false;
+      Infinite = false;
+    } else if (Delay) {
+      send_best_move();
+      Delay = false;
+    }
+  } else if (text_starts_with(line, "position ")) {
+    if (!Searching && !Delay) {
+      if (!Init) init();
+      loop_position(line);
+    }
   } else if (text_equal(line, "quit")) {
     exit(0);
   } else if (text_starts_with(line, "setoption ")) {
     if (!Searching && !Delay) loop_setoption(line);
+  } else if (text_equal(line, "stop")) {
+    if (Searching) {
+      SearchInfo.stop_requested = true;  // the search ends at its next control check
+      Infinite = false;
+    } else if (Delay) {
+      send_best_move();
+      Delay = false;
+    }
   } else if (text_equal(line, "uci")) {
     loop_uci();
   } else if (text_equal(line, "ucinewgame")) {

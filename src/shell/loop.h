@@ -30,6 +30,10 @@ bool loop_read_line(FILE* file, char* line);
 // Carries out one command line (without its newline); the text may be modified.
 void loop_command(char* line);
 
+// "position ...": sets SearchInput.position from the FEN after "fen " (the start position
+// when there is none), then plays the moves after "moves ". The text may be modified.
+void loop_position(char* line);
+
 // Writes the printf-formatted line and a newline to standard output in one write; a line
 // longer than SendSize - 1 characters is cut there.
 void send(const char* format, ...) __attribute__((format(printf, 1, 2)));

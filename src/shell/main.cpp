@@ -3,7 +3,14 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "board/fen.h"
+#include "board/hash.h"
+#include "board/move_do.h"
+#include "board/piece.h"
+#include "board/square.h"
 #include "eval/pawn.h"
+#include "movegen/attack.h"
+#include "search/search.h"
 #include "search/trans.h"
 #include "shell/loop.h"
 #include "shell/option.h"
@@ -16,13 +23,23 @@ int main() {
   srand(static_cast<unsigned>(time(nullptr)));  // the book's random choice
   printf("Quillfin based on Tamsack 2.1 by Orlavin\n");
 
-  option_defaults_apply();
+  option_defaults_apply();  // every option from its default text
+  // The fixed tables, each after the ones it is built from.
+  square_init();    // SquareTo64, SquareIsPromote
+  piece_init();     // PieceTo12, PieceOrder, PieceInc
   pawn_init_bit();  // pawn rank-set tables BitEQ .. BitRev
+  value_init();     // ValuePiece
+  attack_init();    // Distance, DeltaIncLine, DeltaIncAll, DeltaMask, IncMask, PieceCode, ...
+  move_do_init();   // castling-right masks CastleMask
+  hash_init();      // castling-rights keys Castle64
   trans_startup();  // empty transposition table: no slots until init
   Init = false;
   Searching = false;
   Infinite = false;
   Delay = false;
+  search_clear();
+  // Set up before init builds Pst: the start position's sums are 0 either way.
+  board_from_fen(&SearchInput.position, StartFen);
 
   for (;;) loop_step();
 }

@@ -1,0 +1,71 @@
+#include "shell/option.h"
+
+#include <climits>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Options : public ::testing::Test {
+ protected:
+  void SetUp() override { option_defaults_apply(); }
+  void TearDown() override { option_defaults_apply(); }
+};
+
+TEST_F(Options, DefaultsAreStoredAsText) {
+  int rows = 0;
+  for (const uci_option_t* row = Option; row->name != nullptr; row++, rows++) {
+    ASSERT_NE(row->value, nullptr) << row->name;
+    EXPECT_STREQ(row->value, row->default_text) << row->name;
+    EXPECT_NE(row->value, row->default_text) << "the value is an owned copy";
+  }
+  EXPECT_EQ(rows, 23);
+  EXPECT_EQ(option_get_int("Hash"), 16);
+  EXPECT_TRUE(option_get_bool("OwnBook"));
+  EXPECT_FALSE(option_get_bool("Ponder"));
+  EXPECT_STREQ(option_get("NullMove Pruning"), "Always");
+}
+
+TEST_F(Options, StoreFindsNamesInAnyCaseAndRefusesOthers) {
+  EXPECT_TRUE(option_store("hash", "32"));
+  EXPECT_EQ(option_get_int("Hash"), 32);
+  EXPECT_TRUE(option_store("HASH", "64"));
+  EXPECT_EQ(option_get_int("hAsH"), 64);
+  EXPECT_TRUE(option_store("futility depth", "9"));  // outside the announced range: kept
+  EXPECT_EQ(option_get_int("Futility Depth"), 9);
+
+  EXPECT_FALSE(option_store("Hash ", "8"));
+  EXPECT_FALSE(option_store("NullMove", "Never"));
+  EXPECT_FALSE(option_store("", "1"));
+  EXPECT_EQ(option_get_int("Hash"), 64);
+}
+
+TEST_F(Options, IntegersReadLikeStrtol) {
+  struct Case {
+    const char* text;
+    int value;
+  };
+  const Case cases[] = {
+      {"42", 42}, {"  42", 42}, {"-7", -7}, {"+5", 5}, {"12abc", 12}, {"abc", 0}, {"", 0},
+      {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},  // the same in 32 and 64 bits
+  };
+  for (const Case& c : cases) {
+    option_store("Futility Base", c.text);
+    EXPECT_EQ(option_get_int("Futility Base"), c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST_F(Options, SwitchesReadTrueYesOneInAnyCase) {
+  struct Case {
+    const char* text;
+    bool value;
+  };
+  const Case cases[] = {{"Yes", true}, {"TRUE", true}, {"1", true}, {"on", false},
+                        {"false", false}, {"", false}};
+  for (const Case& c : cases) {
+    option_store("Ponder", c.text);
+    EXPECT_EQ(option_get_bool("Ponder"), c.value) << '"' << c.text << '"';
+  }
+}
+
+}  // namespace
