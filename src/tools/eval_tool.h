@@ -1,0 +1,14 @@
+// The tool subcommand "eval": the terms of the static evaluation of one position.
+#pragma once
+
+#include <cstdio>
+
+#include "board/board.h"
+
+// Builds the evaluation tables from the options' default weights.
+void eval_tool_init();
+// Writes the terms of the evaluation of `board` (White's view, opening and endgame), the
+// phase, the two scales, and as the last line "eval N" with the value for the side to move.
+void eval_tool_print(const board_t* board, FILE* out);
+// eval FEN: the FEN may be given as one argument or as several.
+int tool_eval(int argc, char** argv);
