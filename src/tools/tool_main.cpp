@@ -1,13 +1,51 @@
+// quillfin-tool: the developer tool. One row per subcommand; each takes the arguments
+// after its name and returns the exit status, or ToolBadUsage for bad arguments.
 #include <cstdio>
 #include <cstring>
-#include "board/hash.h"
-#include "board/move_do.h"
-#include "board/piece.h"
-#include "board/square.h"
-#include "movegen/attack.h"
+
 #include "tools/book_show.h"
+#include "tools/perft.h"
+#include "tools/tool.h"
+
+namespace {
+
+struct tool_command_t {
+  const char* name;
+  int (*run)(int argc, char** argv);
+  const char* usage;
+};
+
+const tool_command_t ToolCommands[] = {
+    {"perft", tool_perft, "perft DEPTH [FEN]"},
+    {"key", tool_key, "key FEN"},
+    {"see", tool_see, "see FEN MOVE"},
+    {"book", book_main, "book build OUT PGN... [--plies N] [--min-count N] | book show BOOK [FEN]"},
+};
+
+int usage_all() {
+  fprintf(stderr, "usage: quillfin-tool COMMAND ARGS...; commands:");
+  const char* separator = " ";
+  for (const tool_command_t& command : ToolCommands) {
+    fprintf(stderr, "%s%s", separator, command.usage);
+    separator = " | ";
+  }
+  fputc('\n', stderr);
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  square_init(); piece_init(); value_init(); hash_init(); move_do_init(); attack_init();
-  if (argc >= 2 && strcmp(argv[1], "book") == 0) return book_main(argc - 1, argv + 1);
-  fprintf(stderr, "usage\n"); return 2;
+  if (argc < 2) return usage_all();
+  for (const tool_command_t& command : ToolCommands) {
+    if (strcmp(argv[1], command.name) != 0) continue;
+    tool_tables_init();
+    int status = command.run(argc - 2, argv + 2);
+    if (status == ToolBadUsage) {
+      fprintf(stderr, "usage: quillfin-tool %s\n", command.usage);
+      return 2;
+    }
+    return status;
+  }
+  return usage_all();
 }
