@@ -8,6 +8,7 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "board/move_do.h"
+#include "book/book.h"
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/pst.h"
@@ -16,6 +17,7 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/trans.h"
+#include "shell/go.h"
 #include "shell/option.h"
 #include "shell/system.h"
 
@@ -116,6 +118,7 @@ void loop_position(char* line) {
 
 void init() {
   Init = true;
+  book_open();  // when "OwnBook" is true: the file named by "BookFile", if it opens
   trans_allocate(option_get_int("Hash"));  // transposition table, cleared
   pawn_init();      // pawn weight, passed-pawn bonuses, pawn table allocated and cleared
   material_init();  // material weight, material table allocated and cleared
@@ -153,6 +156,7 @@ void loop_command(char* line) {
   } else if (text_starts_with(line, "go ")) {
     if (!Searching && !Delay) {
       if (!Init) init();
+      parse_go(line);  // limits, the search, then bestmove at once or held
     }
   } else if (text_equal(line, "isready")) {
     if (!Searching && !Delay && !Init) init();

@@ -8,6 +8,7 @@
 #include "board/move_do.h"
 #include "board/piece.h"
 #include "board/square.h"
+#include "book/book.h"
 #include "eval/pawn.h"
 #include "movegen/attack.h"
 #include "search/search.h"
@@ -33,6 +34,7 @@ int main() {
   move_do_init();   // castling-right masks CastleMask
   hash_init();      // castling-rights keys Castle64
   trans_startup();  // empty transposition table: no slots until init
+  book_startup();   // no book file open, size 0
   Init = false;
   Searching = false;
   Infinite = false;

@@ -179,3 +179,121 @@ TEST(CommandLoop, LongLinesAreReadWholeOrCutWithoutTrace) {
 }
 
 }  // namespace
+
+// The lines that are not progress lines.
+std::vector<std::string> without_info(const std::vector<std::string>& lines) {
+  std::vector<std::string> kept;
+  for (const std::string& line : lines) {
+    if (line.compare(0, 5, "info ") != 0) kept.push_back(line);
+  }
+  return kept;
+}
+
+std::vector<std::string> without_info(const std::string& text) {
+  return without_info(split_lines(text));
+}
+
+// Black is checkmated: a search has no move to try and completes every iteration at once.
+const char Mated[] = "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+
+TEST(CommandLoop, HoldsTheBestMoveOfAnInfiniteSearchUntilStopOrPonderhit) {
+  for (const char* release : {"stop", "ponderhit"}) {
+    const std::string input = std::string(Mated) + "\n" +
+                              "go infinite\n"  // ends by itself: the best move is held
+                              "isready\n"
+                              "go depth 1\n"                     // ignored while holding
+                              "position startpos\n"              // ignored
+                              "setoption name Hash value 64\n"   // ignored
+                              "uci\n" +
+                              release + "\n" +                   // sends the held best move
+                              "stop\nponderhit\n"                // nothing left to send
+                              "go depth 1\n";                    // still the mated position
+    run_result_t run = run_engine(input);
+    EXPECT_EQ(run.status, 0) << release;
+    std::vector<std::string> expected = concat({Banner, "readyok"}, uci_answer());
+    expected.push_back("bestmove 0000");
+    expected.push_back("bestmove 0000");
+    EXPECT_EQ(without_info(run.out), expected) << release;
+  }
+}
+
+TEST(CommandLoop, IgnoresPositionOptionAndGoWhileSearching) {
+  engine_t engine;
+  ASSERT_TRUE(engine_open(&engine));
+  std::string line;
+  ASSERT_TRUE(engine_wait_for(&engine, Banner, &line));
+  engine_send(&engine, "position startpos");
+  engine_send(&engine, "go infinite");
+  engine_send(&engine, "isready");  // answered at once, the search goes on
+  ASSERT_TRUE(engine_wait_for(&engine, "readyok", &line));
+  // Were these carried out, the bad FEN would end the engine and "go" would start again.
+  engine_send(&engine, "position fen this is no fen");
+  engine_send(&engine, "setoption name Hash value 1024");
+  engine_send(&engine, "ucinewgame");
+  engine_send(&engine, "go depth 1");
+  engine_send(&engine, "uci");
+  std::vector<std::string> seen;
+  ASSERT_TRUE(engine_wait_for(&engine, "uciok", &line, 10000, &seen));
+  EXPECT_EQ(without_info(seen), uci_answer());  // Hash still 16, and no best move yet
+  engine_send(&engine, "stop");
+  seen.clear();
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove ", &line, 10000, &seen));
+  EXPECT_NE(line, "bestmove 0000");
+  engine_send(&engine, "isready");
+  seen.clear();
+  ASSERT_TRUE(engine_wait_for(&engine, "readyok", &line, 10000, &seen));
+  EXPECT_EQ(seen, std::vector<std::string>{"readyok"});  // one best move only
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+TEST(CommandLoop, QuitDuringASearchEndsWithoutBestMove) {
+  engine_t engine;
+  ASSERT_TRUE(engine_open(&engine));
+  std::string line;
+  engine_send(&engine, "go infinite");
+  engine_send(&engine, "isready");
+  ASSERT_TRUE(engine_wait_for(&engine, "readyok", &line));
+  engine_send(&engine, "quit");
+  std::vector<std::string> seen;
+  EXPECT_FALSE(engine_wait_for(&engine, "bestmove", &line, 5000, &seen));
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+TEST(CommandLoop, BadFenEndsTheEngineWithItsMessage) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      // Rank 1 has seven squares: the error is at the blank after it.
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1",
+       "board_from_fen(): bad FEN (pos=42)\n"},
+      // The FEN text ends at the blank before "moves ".
+      {"position fen 8/8 moves e2e4", "board_from_fen(): bad FEN (pos=3)\n"},
+      {"position fen ", "board_from_fen(): bad FEN (pos=0)\n"},
+      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "board_init_list(): illegal position\n"},
+  };
+  for (const Case& c : cases) {
+    run_result_t run = run_engine(std::string(c.line) + "\nisready\n");
+    EXPECT_EQ(run.status, 1) << c.line;
+    EXPECT_EQ(run.err, c.message) << c.line;
+    EXPECT_EQ(split_lines(run.out), with_banner({})) << c.line;
+  }
+}
+
+TEST(CommandLoop, LongPositionLinesWork) {
+  // Several hundred moves of a real game shape (the knights' dance repeats the position),
+  // then lines of 65535 and 200000 characters; a search still runs on the result.
+  const char* steps[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (size_t length : {size_t(23 + 5 * 801), size_t(65535), size_t(200000)}) {
+    std::string line = "position startpos moves";
+    for (int i = 0; line.size() < length; i++) line += std::string(" ") + steps[i % 4];
+    line.resize(length);
+    run_result_t run = run_engine(line + "\nisready\ngo depth 2\n");
+    EXPECT_EQ(run.status, 0) << length;
+    std::vector<std::string> lines = without_info(run.out);
+    ASSERT_EQ(lines.size(), 3u) << length;
+    EXPECT_EQ(lines[1], "readyok");
+    EXPECT_EQ(lines[2].compare(0, 9, "bestmove "), 0) << lines[2];
+  }
+}
