@@ -46,6 +46,10 @@ int attacker_count(const board_t* board, int side, int square) {
 
 void board_init_list(board_t* board) {
   for (int sq = 0; sq < SquareNb; sq++) board->list_index[sq] = -1;
+  for (int side = SideWhite; side <= SideBlack; side++) {
+    for (int i = 0; i < 32; i++) board->piece_list[side][i] = NoSquare;
+    for (int i = 0; i < 16; i++) board->pawn_list[side][i] = NoSquare;
+  }
   board->total_count = 0;
   for (int i = 0; i < 16; i++) board->type_count[i] = 0;
 
@@ -219,10 +223,17 @@ bool board_is_ok(const board_t* board) {
 bool board_equal(const board_t* a, const board_t* b) {
   if (std::memcmp(a->square, b->square, sizeof a->square) != 0) return false;
   if (std::memcmp(a->list_index, b->list_index, sizeof a->list_index) != 0) return false;
-  if (std::memcmp(a->piece_list, b->piece_list, sizeof a->piece_list) != 0) return false;
-  if (std::memcmp(a->piece_count, b->piece_count, sizeof a->piece_count) != 0) return false;
-  if (std::memcmp(a->pawn_list, b->pawn_list, sizeof a->pawn_list) != 0) return false;
-  if (std::memcmp(a->pawn_count, b->pawn_count, sizeof a->pawn_count) != 0) return false;
+  // Lists up to their terminators: what lies beyond is never read.
+  for (int side = SideWhite; side <= SideBlack; side++) {
+    if (a->piece_count[side] != b->piece_count[side]) return false;
+    if (a->pawn_count[side] != b->pawn_count[side]) return false;
+    for (int i = 0; i <= a->piece_count[side]; i++) {
+      if (a->piece_list[side][i] != b->piece_list[side][i]) return false;
+    }
+    for (int i = 0; i <= a->pawn_count[side]; i++) {
+      if (a->pawn_list[side][i] != b->pawn_list[side][i]) return false;
+    }
+  }
   if (a->total_count != b->total_count) return false;
   if (std::memcmp(a->type_count, b->type_count, sizeof a->type_count) != 0) return false;
   if (std::memcmp(a->pawn_file_bits, b->pawn_file_bits, sizeof a->pawn_file_bits) != 0)

@@ -60,7 +60,8 @@ extern const char StartFen[];
 void board_init_list(board_t* board);
 // Thorough consistency check of every redundant field (for assertions and tests).
 bool board_is_ok(const board_t* board);
-// Field-by-field equality of two boards (key stack compared up to its size).
+// Field-by-field equality of two boards (lists up to their terminators, the key stack up
+// to its size).
 bool board_equal(const board_t* a, const board_t* b);
 
 // True when the position occurred before with the same side to move since the last

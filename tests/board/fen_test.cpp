@@ -1,0 +1,137 @@
+// Reading and writing FEN text: the board fields it sets, and the fatal errors with the
+// exact position of the offending character (through the built tool, since they end the
+// process).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "board/board_support.h"
+#include "board/hash.h"
+#include "test_support.h"
+
+TEST(FenReader, StartPositionListsAndCounters) {
+  auto board = board_make(StartFen);
+  EXPECT_TRUE(board_is_ok(board.get()));
+  EXPECT_EQ(board->total_count, 32);
+  const int white[] = {SquareE1, SquareD1, SquareA1, SquareH1, SquareC1, SquareF1, SquareB1,
+                       SquareG1, NoSquare};
+  for (int i = 0; i < 9; i++) EXPECT_EQ(board->piece_list[SideWhite][i], white[i]) << i;
+  EXPECT_EQ(board->pawn_list[SideBlack][0], SquareA7);
+  EXPECT_EQ(board->pawn_count[SideBlack], 8);
+  EXPECT_EQ(board->turn, SideWhite);
+  EXPECT_EQ(board->castle_rights, RightAll);
+  EXPECT_EQ(board->ep_square, NoSquare);
+  EXPECT_EQ(board->key, 0x463B96181691FC9CULL);
+  EXPECT_EQ(board->pawn_file_bits[SideWhite][FileE], 1 << 1);  // relative rank 2
+  EXPECT_EQ(board->pawn_file_bits[SideBlack][FileE], 1 << 1);
+  EXPECT_EQ(board->pst_opening, 0);  // symmetric position
+}
+
+TEST(FenReader, CastlingLetterWithoutItsRookIsIgnored) {
+  auto board = board_make("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq - 0 1");
+  EXPECT_EQ(board->castle_rights, RightAll & ~RightWhiteKingside);
+}
+
+TEST(FenReader, EnPassantSquareKeptOnlyWhenACaptureExists) {
+  auto after_e4 = board_make("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+  EXPECT_EQ(after_e4->ep_square, NoSquare);
+  EXPECT_EQ(after_e4->key, 0x823C9B50FD114196ULL);
+  auto kept = board_make("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3");
+  EXPECT_EQ(kept->ep_square, SquareF6);
+  EXPECT_EQ(kept->key, 0x22A48B5A8E47FF78ULL);
+}
+
+TEST(FenReader, HalfmoveClockFillsZeroKeys) {
+  auto board = board_make("4k3/8/8/8/8/8/8/4K3 w - - 7 40");
+  EXPECT_EQ(board->halfmove_clock, 7);
+  EXPECT_EQ(board->key_stack_size, 7);
+  for (int i = 0; i < 7; i++) EXPECT_EQ(board->key_stack[i], 0u);
+  auto no_counters = board_make("4k3/8/8/8/8/8/8/4K3 w - -");
+  EXPECT_EQ(no_counters->halfmove_clock, 0);
+  EXPECT_EQ(no_counters->key_stack_size, 0);
+}
+
+TEST(FenReader, HugeHalfmoveClockIsBoundedWithoutOverflow) {
+  for (const char* clock : {"4096", "100000", "99999999999999999999999"}) {
+    auto board = board_make(std::string("4k3/8/8/8/8/8/8/4K3 w - - ") + clock + " 1");
+    EXPECT_EQ(board->halfmove_clock, HalfmoveClockMax) << clock;
+    EXPECT_EQ(board->key_stack_size, HalfmoveClockMax);
+    EXPECT_LE(board->key_stack_size + KeyStackReserve, KeyStackCapacity);
+  }
+}
+
+TEST(FenReader, RoundTripsEveryReferencePosition) {
+  std::ifstream epd(test_data_path("perft.epd"));
+  std::string line;
+  int count = 0;
+  while (std::getline(epd, line)) {
+    const std::string fen = line.substr(0, line.find(" ;"));
+    auto board = board_make(fen);
+    ASSERT_TRUE(board_is_ok(board.get())) << fen;
+    auto again = board_make(fen_of(board.get()));
+    EXPECT_TRUE(board_equal(board.get(), again.get())) << fen;
+    count++;
+  }
+  EXPECT_GT(count, 50);
+}
+
+namespace {
+
+struct fen_error_t {
+  const char* fen;
+  const char* message;
+};
+
+const char* const Illegal = "board_init_list(): illegal position\n";
+
+}  // namespace
+
+TEST(FenReader, BadTextAndIllegalPositionsEndTheProcess) {
+  const fen_error_t cases[] = {
+      {"", "board_from_fen(): bad FEN (pos=0)\n"},
+      {"9/8/8/8/8/8/8/8 w - -", "board_from_fen(): bad FEN (pos=0)\n"},
+      {"0nbqkbnr/8/8/8/8/8/8/8 w - -", "board_from_fen(): bad FEN (pos=0)\n"},
+      {"rnbqkbnr/ppppppp2/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "board_from_fen(): bad FEN (pos=16)\n"},
+      {"rnbqkbnr/ppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "board_from_fen(): bad FEN (pos=12)\n"},
+      {"rnbqkbnrpppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+       "board_from_fen(): bad FEN (pos=8)\n"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1",
+       "board_from_fen(): bad FEN (pos=42)\n"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
+       "board_from_fen(): bad FEN (pos=44)\n"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR wKQkq - 0 1",
+       "board_from_fen(): bad FEN (pos=45)\n"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w QK - 0 1",
+       "board_from_fen(): bad FEN (pos=47)\n"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w -K - 0 1",
+       "board_from_fen(): bad FEN (pos=47)\n"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", "board_from_fen(): bad FEN (pos=50)\n"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1",
+       "board_from_fen(): bad FEN (pos=52)\n"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq i6 0 1",
+       "board_from_fen(): bad FEN (pos=51)\n"},
+      {"8/8/8/8/8/8/8/8 w - -", Illegal},                       // no kings
+      {"4k3/8/8/8/8/8/8/3KK3 w - -", Illegal},                  // two white kings
+      {"4k3/4R3/8/8/8/8/8/4K3 w - -", Illegal},                 // side not to move in check
+      {"8/8/8/8/8/8/3k4/4K3 b - -", Illegal},                   // kings side by side
+      {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - -", Illegal},           // nine pawns
+      {"4k3/8/8/8/8/8/8/P3K3 w - -", Illegal},                  // pawn on rank 1
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", nullptr},
+      {"4r2k/8/8/8/1b6/8/8/r3K3 w - - 0 1", Illegal},           // three checkers
+      {"4r2k/8/8/8/1b6/8/8/4K3 w - - 0 1", nullptr},            // two are fine
+      {"k7/8/8/8/8/8/NNNN4/KNNNNNNN w - - 0 1", Illegal},       // 11 knights, no pawn to spare
+      {"k7/8/8/8/8/8/NNN5/KNNNNNNN w - - 0 1", nullptr},        // 10 knights
+  };
+  for (const fen_error_t& c : cases) {
+    const run_result_t result = run_tool({"key", c.fen});
+    if (c.message == nullptr) {
+      EXPECT_EQ(result.status, 0) << c.fen << ": " << result.err;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << c.fen;
+    EXPECT_EQ(result.err, c.message) << c.fen;
+    EXPECT_EQ(result.out, "") << c.fen;
+  }
+}
