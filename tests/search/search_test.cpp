@@ -1,0 +1,258 @@
+// The search as a whole, run in-process on positions with known answers: mates with their
+// counts, draws, forced moves, the iterations that "go depth" and "go mate" run, the
+// quiescence rules, and limits on the search.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "eval/eval.h"
+#include "search/driver.h"
+#include "search/pvs.h"
+#include "search/quiesce.h"
+#include "search/sort.h"
+#include "search_support.h"
+
+namespace {
+
+// The number after `key` in a protocol line ("depth", "mate", "cp", "nodes"), or `none`.
+long long number_after(const std::string& line, const std::string& key, long long none = -99999) {
+  std::string token = " " + key + " ";
+  size_t at = line.find(token);
+  if (at == std::string::npos) return none;
+  return atoll(line.c_str() + at + token.size());
+}
+
+// Depth of the last completed iteration ("info depth N seldepth ... nps").
+int last_iteration(const std::vector<std::string>& lines) {
+  int depth = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("info depth ", 0) == 0 && line.find(" nps ") != std::string::npos &&
+        line.find(" pv ") == std::string::npos) {
+      depth = int(number_after(line, "depth"));
+    }
+  }
+  return depth;
+}
+
+std::string last_score_line(const std::vector<std::string>& lines) {
+  std::vector<std::string> scores = lines_starting(lines, "info depth ");
+  std::string last;
+  for (const std::string& line : scores) {
+    if (line.find(" score ") != std::string::npos) last = line;
+  }
+  return last;
+}
+
+struct mate_case_t {
+  const char* fen;
+  const char* best;
+  int mate;  // moves to mate as printed: negative when the side to move is mated
+};
+
+TEST(Search, FindsMatesAndReportsTheirCount) {
+  const mate_case_t cases[] = {
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", 1},
+      {"kbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1", "a1a6", 2},
+      {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", "f6a6", 3},
+      {"kbK5/pp6/RP6/8/8/8/8/8 b - - 1 1", "b7a6", -1},
+  };
+  for (const mate_case_t& c : cases) {
+    SCOPED_TRACE(c.fen);
+    std::vector<std::string> lines = search_run(c.fen, "go depth 8");
+    std::string line = last_score_line(lines);
+    EXPECT_EQ(number_after(line, "mate"), c.mate) << line;
+    EXPECT_EQ(move_text(SearchBest.root_move), c.best);
+    EXPECT_EQ(search_mate_count(SearchBest.score), c.mate);
+    EXPECT_EQ(lines.back().substr(0, 13), "bestmove " + std::string(c.best));
+  }
+}
+
+TEST(Search, MateCountsAtTheEdgesOfTheScale) {
+  EXPECT_EQ(search_mate_count(29999), 1);
+  EXPECT_EQ(search_mate_count(29998), 1);
+  EXPECT_EQ(search_mate_count(29997), 2);
+  EXPECT_EQ(search_mate_count(29745), 128);
+  EXPECT_EQ(search_mate_count(29744), 0);
+  EXPECT_EQ(search_mate_count(-29998), -1);
+  EXPECT_EQ(search_mate_count(-29744), 0);
+}
+
+TEST(Search, NoLegalMoveAnswersTheNullMoveAndNeverPrintsA1a1) {
+  const char* fens[] = {
+      "7k/5K2/6Q1/8/8/8/8/8 b - - 0 1",  // stalemate
+      "6Qk/5K2/8/8/8/8/8/8 b - - 0 1",   // checkmate
+  };
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    std::vector<std::string> lines = search_run(fen, "go depth 2");
+    EXPECT_EQ(SearchBest.root_move, NoMove);
+    EXPECT_EQ(lines.back(), "bestmove 0000");
+    EXPECT_EQ(last_iteration(lines), 4);  // at most one legal move: depth 4
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find("a1a1"), std::string::npos) << line;
+      EXPECT_EQ(line.find("null"), std::string::npos) << line;
+    }
+  }
+}
+
+TEST(Search, OneLegalMoveIsAnsweredAfterDepthFour) {
+  std::vector<std::string> lines = search_run("k7/8/8/8/8/8/1r6/K1r5 w - - 0 1", "go ");
+  EXPECT_EQ(last_iteration(lines), 4);
+  EXPECT_EQ(lines.back().substr(0, 13), "bestmove a1b2");
+}
+
+TEST(Search, GoDepthOneRunsOneIterationAndGoMateTwoRunsThree) {
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  std::vector<std::string> lines = search_run(fen, "go depth 1");
+  EXPECT_EQ(last_iteration(lines), 1);
+  EXPECT_TRUE(lines_starting(lines, "info depth 2").empty());
+
+  lines = search_run(fen, "go mate 2");
+  EXPECT_EQ(last_iteration(lines), 3);
+  EXPECT_TRUE(lines_starting(lines, "info depth 4").empty());
+
+  lines = search_run(fen, "go depth 5 mate 1");  // depth wins
+  EXPECT_EQ(last_iteration(lines), 5);
+}
+
+TEST(Search, RepetitionAndStalemateInTheTreeScoreZero) {
+  search_test_startup();
+  uint16_t pv[PlyLimit];
+
+  // The start position, reached again after both knights went out and back.
+  board_t* board = &SearchCurrent.work_board;
+  board_from_fen(board, StartFen);
+  const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (const char* text : moves) move_do_game(board, move_from_text(text, board));
+  ASSERT_TRUE(board_repeated(board));
+  EXPECT_EQ(full_search(board, -100, 100, 3, 1, pv, PvNode), 0);
+  EXPECT_EQ(full_quiescence(board, -100, 100, 0, 1, pv, 0), 0);
+
+  board_from_fen(board, "7k/5K2/6Q1/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(full_search(board, -100, 100, 2, 3, pv, PvNode), 0);
+  board_from_fen(board, "6Qk/5K2/8/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(full_search(board, -30000, 30000, 2, 3, pv, PvNode), 3 - 30000);
+}
+
+// A defended pawn on d5: the capture loses the queen once the recapture is searched.
+TEST(Quiescence, CapturesAreResolvedNotSkipped) {
+  search_run("4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1", "go depth 1");
+  EXPECT_NE(move_text(SearchBest.root_move), "d1d5");
+
+  board_t* board = &SearchCurrent.work_board;
+  board_from_fen(board, "4k3/8/4p3/3Q4/8/8/8/4K3 b - - 0 1");
+  uint16_t pv[PlyLimit];
+  int stand_pat = eval(board);
+  int score = full_quiescence(board, -30000, 30000, 0, 1, pv, stand_pat);
+  EXPECT_LT(stand_pat, -500);
+  EXPECT_GT(score, 0);  // exd5 wins the queen back
+  EXPECT_EQ(move_text(pv[0]), "e6d5");
+}
+
+// White is in check and both interpositions lose the bishop: capture pruning drops them,
+// but White is not mated, so the node must not return a mate score.
+TEST(Quiescence, InCheckWithEveryEvasionPrunedIsNotMate) {
+  search_test_startup();
+  search_read_options();
+  ASSERT_TRUE(UseQCP);
+  board_t* board = &SearchCurrent.work_board;
+  board_from_fen(board, "7k/8/8/8/8/4n3/4BPPP/r5K1 w - - 0 1");
+  list_t legal;
+  gen_legal_moves(&legal, board);
+  ASSERT_EQ(legal.count, 2);
+
+  uint16_t pv[PlyLimit];
+  int score = full_quiescence(board, -30000, 30000, 0, 1, pv, 0);
+  EXPECT_GT(score, -ScoreEvalMax);
+  EXPECT_LT(score, ScoreEvalMax);
+
+  // Without any legal evasion it is mate.
+  board_from_fen(board, "7k/8/8/8/8/8/5PPP/r5K1 w - - 0 1");
+  EXPECT_EQ(full_quiescence(board, -30000, 30000, 0, 1, pv, 0), 1 - 30000);
+}
+
+TEST(Quiescence, LoneKingInTheCornerWithoutSquaresIsStalemate) {
+  search_test_startup();
+  board_t* board = &SearchCurrent.work_board;
+  board_from_fen(board, "7k/8/5KQ1/8/8/8/8/8 b - - 0 1");
+  EXPECT_TRUE(lone_king_stalemate(board));
+  board_from_fen(board, "7k/8/5K2/8/8/8/8/6Q1 b - - 0 1");  // h7 is free
+  EXPECT_FALSE(lone_king_stalemate(board));
+}
+
+// Option values outside their announced ranges reach the search clamped.
+TEST(SearchOptions, ValuesAreClampedToTheAnnouncedRanges) {
+  search_test_startup();
+  struct clamp_case_t {
+    const char* name;
+    const char* value;
+  };
+  const clamp_case_t cases[] = {
+      {"NullMove Reduction", "9"},   {"Verification Reduction", "-1"},
+      {"History Threshold", "5000000"}, {"Futility Base", "-7"},
+      {"Futility Step", "1000"},     {"Futility Depth", "9"},
+      {"Delta Margin", "999999999"}, {"Quiescence Check Plies", "7"},
+  };
+  for (const clamp_case_t& c : cases) option_store(c.name, c.value);
+  search_read_options();
+  EXPECT_EQ(NullReduction, 3);
+  EXPECT_EQ(VerReduction, 1);
+  EXPECT_EQ(HistoryValue, 16384);
+  EXPECT_EQ(FutilityBase, 0);
+  EXPECT_EQ(FutilityStep, 100);
+  EXPECT_EQ(FutilityDepth, 5);
+  EXPECT_EQ(DeltaMargin, 500);
+  EXPECT_EQ(CheckDepth, 1 - 2);
+  EXPECT_STREQ(option_get("Verification Reduction"), "-1");  // the stored text stays
+
+  // A search with these values still ends.
+  std::vector<std::string> lines = search_run(StartFen, "go depth 5");
+  EXPECT_EQ(last_iteration(lines), 5);
+
+  for (const clamp_case_t& c : cases) {
+    for (const uci_option_t* row = Option; row->name != nullptr; row++) {
+      if (text_equal_nocase(row->name, c.name)) option_store(c.name, row->default_text);
+    }
+  }
+  search_read_options();
+  EXPECT_EQ(VerReduction, 5);
+}
+
+TEST(SearchOptions, ModesAndHistoryValue) {
+  search_test_startup();
+  struct mode_case_t {
+    const char* null_text;
+    bool use_null, use_null_eval;
+  };
+  const mode_case_t cases[] = {
+      {"Always", true, false}, {"fail high", true, true}, {"never", false, false},
+      {"sometimes", true, true},
+  };
+  for (const mode_case_t& c : cases) {
+    option_store("NullMove Pruning", c.null_text);
+    search_read_options();
+    EXPECT_EQ(UseNull, c.use_null) << c.null_text;
+    EXPECT_EQ(UseNullEval, c.use_null_eval) << c.null_text;
+  }
+  option_store("NullMove Pruning", "Always");
+
+  const int thresholds[][2] = {{0, 0}, {100, 16384}, {33, 5407}, {60, 9830}};
+  for (const auto& t : thresholds) {
+    option_store("History Threshold", std::to_string(t[0]).c_str());
+    search_read_options();
+    EXPECT_EQ(HistoryValue, t[1]);
+  }
+}
+
+TEST(SearchLimits, NodeLimitEndsTheSearchAfterTheFirstIteration) {
+  std::vector<std::string> lines = search_run(StartFen, "go nodes 30000");
+  EXPECT_GE(SearchCurrent.nodes, 30000);
+  EXPECT_LT(SearchCurrent.nodes, 30000 + 20000);  // checked every 10000 nodes
+  EXPECT_EQ(lines.back().substr(0, 9), "bestmove ");
+
+  lines = search_run(StartFen, "go nodes 1");
+  EXPECT_EQ(last_iteration(lines), 1);
+}
+
+}  // namespace
