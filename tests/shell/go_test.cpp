@@ -1,0 +1,339 @@
+// The "go" command: the limits it reads, the time allocation for the side to move, and,
+// through real pipes, how the engine answers, holds and ends searches as a GUI sees it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "board/colour.h"
+#include "board/fen.h"
+#include "board/hash.h"
+#include "board/move.h"
+#include "board/move_do.h"
+#include "board/piece.h"
+#include "board/square.h"
+#include "movegen/attack.h"
+#include "movegen/move_gen.h"
+#include "search/search.h"
+#include "shell/go.h"
+#include "shell/option.h"
+#include "test_support.h"
+
+namespace {
+
+// ---------------------------------------------------------------- limits and allocation
+
+struct limit_case_t {
+  const char* line;
+  int turn;
+  bool ponder;  // the "Ponder" option
+  bool time_capped;
+  double soft, hard;  // seconds
+  bool depth_capped;
+  int depth_cap;
+  bool until_stopped;
+};
+
+TEST(GoLimits, TimeAllocationAndDepthFigures) {
+  const limit_case_t cases[] = {
+      {"go ", SideWhite, false, false, 0, 0, false, 0, false},
+      {"go wtime 60000", SideWhite, false, true, 56.0 / 30, 28.0, false, 0, false},
+      {"go wtime 60000", SideWhite, true, true, 56.0 / 30 * 1.25, 28.0, false, 0, false},
+      {"go wtime 60000 winc 1000 movestogo 10", SideWhite, false, true, 6.5, 32.5, false, 0, false},
+      {"go btime 60000 binc 1000 movestogo 10 wtime 5", SideBlack, false, true, 6.5, 32.5, false, 0,
+       false},
+      {"go wtime 500", SideWhite, false, true, 0, 0, false, 0, false},
+      {"go btime 60000", SideWhite, false, false, 0, 0, false, 0, false},
+      {"go movetime 2000", SideWhite, false, true, 10.0, 2.0, false, 0, false},
+      {"go movetime 2000 wtime 60000", SideWhite, false, true, 10.0, 2.0, false, 0, false},
+      {"go depth 5 mate 3", SideWhite, false, false, 0, 0, true, 5, false},
+      {"go mate 3", SideWhite, false, false, 0, 0, true, 5, false},
+      {"go depth 0", SideWhite, false, false, 0, 0, true, 0, false},
+      {"go depth -3", SideWhite, false, false, 0, 0, false, 0, false},
+      {"go depth 9999999", SideWhite, false, false, 0, 0, true, 63, false},
+      {"go mate 2000000000", SideWhite, false, false, 0, 0, true, 63, false},
+      {"go wtime 60000 movestogo 0", SideWhite, false, true, 56.0 / 30, 28.0, false, 0, false},
+      {"go wtime 60000 movestogo 50", SideWhite, false, true, 56.0 / 30, 28.0, false, 0, false},
+      {"go wtime 60000 movestogo 1", SideWhite, false, true, 56.0, 56.0, false, 0, false},
+      {"go wtime 60000 winc -500", SideWhite, false, true, 56.0 / 30, 28.0, false, 0, false},
+      // A negative clock after lag: no time left, a search that answers at once.
+      {"go wtime -20 btime -20", SideWhite, false, true, 0, 0, false, 0, false},
+      {"go infinite wtime 60000", SideWhite, false, true, 56.0 / 30, 28.0, false, 0, true},
+      {"go ponder wtime 60000", SideWhite, false, true, 56.0 / 30, 28.0, false, 0, true},
+      {"go  depth   7  searchmoves e2e4 d2d4", SideWhite, false, false, 0, 0, true, 7, false},
+      {"go wtime 60000 wtime 30000", SideWhite, false, true, 27.5 / 30, 13.75, false, 0, false},
+  };
+  for (const limit_case_t& c : cases) {
+    SCOPED_TRACE(c.line);
+    go_args_t args;
+    go_read(c.line, &args);
+    go_set_limits(&args, c.turn, c.ponder);
+    EXPECT_EQ(SearchInput.time_capped, c.time_capped);
+    EXPECT_NEAR(SearchInput.soft_time, c.soft, 1e-9);
+    EXPECT_NEAR(SearchInput.hard_time, c.hard, 1e-9);
+    EXPECT_EQ(SearchInput.depth_capped, c.depth_capped);
+    EXPECT_EQ(SearchInput.depth_cap, c.depth_cap);
+    EXPECT_EQ(SearchInput.until_stopped, c.until_stopped);
+  }
+}
+
+TEST(GoLimits, NodesEndTheSearchOnlyWhenGiven) {
+  go_args_t args;
+  go_read("go nodes 123456789012", &args);
+  go_set_limits(&args, SideWhite, false);
+  EXPECT_TRUE(SearchInput.nodes_capped);
+  EXPECT_EQ(SearchInput.node_cap, 123456789012LL);
+  go_read("go depth 3", &args);
+  go_set_limits(&args, SideWhite, false);
+  EXPECT_FALSE(SearchInput.nodes_capped);
+}
+
+TEST(GoLimits, KeywordWithoutValueIsFatal) {
+  const char* lines[] = {"go depth\n", "go wtime 1000 btime\n", "go nodes\n"};
+  for (const char* line : lines) {
+    run_result_t run = run_engine(std::string("setoption name OwnBook value false\n") + line);
+    EXPECT_EQ(run.status, 1) << line;
+    EXPECT_EQ(run.err, "parse_go(): missing argument\n") << line;
+  }
+}
+
+// ---------------------------------------------------------------- through the pipes
+
+using clock_type = std::chrono::steady_clock;
+
+long long ms_since(clock_type::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
+}
+
+// The legal moves of a position, as texts, with the engine's own generator.
+std::vector<std::string> legal_texts(const std::string& fen) {
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    square_init();
+    piece_init();
+    value_init();
+    attack_init();
+    move_do_init();
+    hash_init();
+  }
+  static board_t board;
+  board_from_fen(&board, fen.c_str());
+  list_t list;
+  gen_legal_moves(&list, &board);
+  std::vector<std::string> texts;
+  for (int i = 0; i < list.count; i++) {
+    char text[MoveStringSize];
+    move_to_string(list.moves[i], text, sizeof text);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+std::string bestmove_of(const std::string& line) {
+  size_t end = line.find(' ', 9);
+  return line.substr(9, end == std::string::npos ? std::string::npos : end - 9);
+}
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+  for (const std::string& t : texts) {
+    if (t == text) return true;
+  }
+  return false;
+}
+
+// An engine with the book off, ready.
+void open_ready(engine_t* engine) {
+  ASSERT_TRUE(engine_open(engine));
+  engine_send(engine, "setoption name OwnBook value false");
+  engine_send(engine, "isready");
+  std::string line;
+  ASSERT_TRUE(engine_wait_for(engine, "readyok", &line));
+}
+
+const char StartPosition[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char LoneKings[] = "8/8/8/4k3/8/8/8/4K3 w - - 0 1";
+
+TEST(GoPipes, MovetimeAnswersWithinItsHardLimit) {
+  engine_t engine;
+  open_ready(&engine);
+  engine_send(&engine, "position startpos");
+  auto start = clock_type::now();
+  engine_send(&engine, "go movetime 300");
+  std::string line;
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 5000));
+  long long elapsed = ms_since(start);
+  EXPECT_GE(elapsed, 250);
+  EXPECT_LE(elapsed, 300 + 200);
+  EXPECT_TRUE(contains(legal_texts(StartPosition), bestmove_of(line))) << line;
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+TEST(GoPipes, ClockSearchNeverOverrunsTheHardLimit) {
+  // 5 s on the clock: reserve 3.75 s, soft limit 0.125 s, hard limit 1.875 s.
+  const char* fens[] = {
+      StartPosition,
+      "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 0 9",
+      "8/5pk1/6p1/3R4/6P1/5K2/r4P2/8 w - - 0 40",
+  };
+  for (const char* fen : fens) {
+    engine_t engine;
+    open_ready(&engine);
+    engine_send(&engine, std::string("position fen ") + fen);
+    auto start = clock_type::now();
+    engine_send(&engine, "go wtime 5000 btime 5000");
+    std::string line;
+    ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 10000));
+    EXPECT_LE(ms_since(start), 1875 + 200) << fen;
+    EXPECT_TRUE(contains(legal_texts(fen), bestmove_of(line))) << line;
+    engine_close(&engine);
+  }
+}
+
+TEST(GoPipes, NegativeClockAnswersAtOnce) {
+  engine_t engine;
+  open_ready(&engine);
+  engine_send(&engine, "position startpos moves e2e4");
+  auto start = clock_type::now();
+  engine_send(&engine, "go wtime -20 btime -20 winc 0 binc 0");
+  std::string line;
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 5000));
+  EXPECT_LE(ms_since(start), 500);
+  engine_close(&engine);
+}
+
+TEST(GoPipes, IsreadyIsAnsweredDuringASearchAndStopSendsTheClosingLines) {
+  engine_t engine;
+  open_ready(&engine);
+  engine_send(&engine, "position startpos");
+  engine_send(&engine, "go infinite");
+  std::string line;
+  ASSERT_TRUE(engine_wait_for(&engine, "info depth 3", &line));
+  std::vector<std::string> seen;
+  engine_send(&engine, "isready");
+  ASSERT_TRUE(engine_wait_for(&engine, "readyok", &line, 2000, &seen));
+  for (const std::string& s : seen) EXPECT_NE(s.rfind("bestmove", 0), 0u) << s;
+
+  engine_send(&engine, "stop");
+  seen.clear();
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 2000, &seen));
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[seen.size() - 3].rfind("info time ", 0), 0u);
+  EXPECT_EQ(seen[seen.size() - 2].rfind("info hashfull ", 0), 0u);
+  EXPECT_TRUE(contains(legal_texts(StartPosition), bestmove_of(line))) << line;
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+TEST(GoPipes, CompletedInfiniteSearchHoldsItsBestMoveUntilStop) {
+  engine_t engine;
+  open_ready(&engine);
+  engine_send(&engine, std::string("position fen ") + LoneKings);
+  engine_send(&engine, "go infinite");
+  std::string line;
+  // The end of the last iteration: "info depth 63 seldepth ... nps ...".
+  do {
+    ASSERT_TRUE(engine_wait_for(&engine, "info depth 63 seldepth", &line, 5000));
+  } while (line.find(" nps ") == std::string::npos);
+  // Held: nothing more arrives, and "go" is ignored while the move is held.
+  engine_send(&engine, "go depth 1");
+  EXPECT_FALSE(engine_read_line(&engine, &line, 300)) << line;
+  engine_send(&engine, "stop");
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line));
+  EXPECT_TRUE(contains(legal_texts(LoneKings), bestmove_of(line))) << line;
+  // Idle again: "stop" does nothing, a new search runs.
+  engine_send(&engine, "stop");
+  engine_send(&engine, "isready");
+  ASSERT_TRUE(engine_read_line(&engine, &line));
+  EXPECT_EQ(line, "readyok");
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+TEST(GoPipes, PonderhitTurnsPonderingIntoATimedSearch) {
+  engine_t engine;
+  open_ready(&engine);
+  engine_send(&engine, "position startpos moves e2e4");
+  auto start = clock_type::now();
+  // 2 s on the clock: hard limit 0.45 s from "go", not from "ponderhit".
+  engine_send(&engine, "go ponder wtime 2000 btime 2000");
+  std::string line;
+  EXPECT_FALSE(engine_wait_for(&engine, "bestmove", &line, 800));
+  engine_send(&engine, "ponderhit");
+  auto hit = clock_type::now();
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 3000));
+  EXPECT_LE(ms_since(hit), 300);
+  EXPECT_GE(ms_since(start), 800);
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+TEST(GoPipes, QuitDuringASearchEndsWithoutBestmove) {
+  engine_t engine;
+  open_ready(&engine);
+  engine_send(&engine, "go infinite");
+  std::string line;
+  ASSERT_TRUE(engine_wait_for(&engine, "info depth 2", &line));
+  engine_send(&engine, "quit");
+  std::vector<std::string> seen;
+  EXPECT_FALSE(engine_wait_for(&engine, "bestmove", &line, 3000, &seen));
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+TEST(GoPipes, CommandsThatChangeTheStateAreIgnoredDuringASearch) {
+  engine_t engine;
+  open_ready(&engine);
+  engine_send(&engine, "position startpos");
+  engine_send(&engine, "go infinite");
+  std::string line;
+  ASSERT_TRUE(engine_wait_for(&engine, "info depth 2", &line));
+  engine_send(&engine, "position fen 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
+  engine_send(&engine, "setoption name OwnBook value true");
+  engine_send(&engine, "ucinewgame");
+  engine_send(&engine, "go depth 1");
+  engine_send(&engine, "uci");
+  ASSERT_TRUE(engine_wait_for(&engine, "uciok", &line));
+  engine_send(&engine, "stop");
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line));
+  EXPECT_TRUE(contains(legal_texts(StartPosition), bestmove_of(line))) << line;
+  // The ignored "go depth 1" left nothing behind; the position is still the start.
+  engine_send(&engine, "go depth 2");
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line));
+  EXPECT_TRUE(contains(legal_texts(StartPosition), bestmove_of(line))) << line;
+  EXPECT_FALSE(engine_read_line(&engine, &line, 300)) << line;
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+TEST(GoPipes, StopDuringTheFirstIterationEndsAfterIt) {
+  run_result_t run = run_engine(
+      "setoption name OwnBook value false\nposition startpos\ngo infinite\nstop\nisready\n");
+  std::vector<std::string> lines = split_lines(run.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines.back(), "readyok");
+  EXPECT_EQ(lines[lines.size() - 2].rfind("bestmove ", 0), 0u);
+  int iterations = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("info depth ", 0) == 0 && line.find(" nps ") != std::string::npos) iterations++;
+  }
+  EXPECT_GE(iterations, 1);
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(GoPipes, NodeLimitEndsTheSearch) {
+  engine_t engine;
+  open_ready(&engine);
+  engine_send(&engine, "go nodes 50000");
+  std::string line;
+  std::vector<std::string> seen;
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 20000, &seen));
+  ASSERT_GE(seen.size(), 3u);
+  const std::string& closing = seen[seen.size() - 3];  // "info time T nodes N ..."
+  size_t at = closing.find(" nodes ");
+  ASSERT_NE(at, std::string::npos) << closing;
+  long long nodes = atoll(closing.c_str() + at + 7);
+  EXPECT_GE(nodes, 50000);
+  EXPECT_LT(nodes, 50000 + 20000);
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+}  // namespace
