@@ -76,9 +76,9 @@ void book_show_position(const book_file_t& book, board_t* board, FILE* out) {
   });
   uint64_t total = 0;
   for (const entry_t& record : found) total += record.weight;
-  fprintf(out, "key 0x%016llx: %d entries, total weight %llu\n",
+  fprintf(out, "key 0x%016llx: %d %s, total weight %llu\n",
           static_cast<unsigned long long>(board->key), static_cast<int>(found.size()),
-          static_cast<unsigned long long>(total));
+          found.size() == 1 ? "entry" : "entries", static_cast<unsigned long long>(total));
 
   list_t legal;
   gen_legal_moves(&legal, board);
