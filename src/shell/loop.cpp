@@ -118,12 +118,12 @@ void loop_position(char* line) {
 
 void init() {
   Init = true;
-  book_open();  // when "OwnBook" is true: the file named by "BookFile", if it opens
+  book_open();                             // the "BookFile" book, when "OwnBook" is true
   trans_allocate(option_get_int("Hash"));  // transposition table, cleared
-  pawn_init();      // pawn weight, passed-pawn bonuses, pawn table allocated and cleared
-  material_init();  // material weight, material table allocated and cleared
-  pst_build();  // piece-square tables Pst from their three weight options
-  score_init();  // activity, king-safety and passed-pawn weights, MobUnit, KingAttackUnit
+  pawn_init();                             // pawn weight, passed-pawn bonuses, pawn table
+  material_init();                         // material weight, material table
+  pst_build();                             // piece-square tables from their three weights
+  score_init();                            // activity, king-safety, passed-pawn weights, units
 }
 
 bool loop_read_line(FILE* file, char* line) {
