@@ -24,13 +24,7 @@ void trans_startup() {
   trans_clear();
 }
 
-void trans_allocate(int megabytes) {
-  if (Trans.entries != nullptr) {
-    free(Trans.entries);
-    Trans.entries = nullptr;
-    Trans.entry_count = 0;
-    Trans.index_mask = 0;
-  }
+uint32_t trans_slot_count(int megabytes) {
   // Negative and tiny values take the default size; huge ones are capped so that the
   // byte count stays a positive 32-bit number and the mask never outgrows the slots.
   uint64_t target = 16777216;
@@ -40,7 +34,17 @@ void trans_allocate(int megabytes) {
   }
   uint64_t power = 1;
   while (power <= target) power *= 2;
-  uint32_t slots = uint32_t(power / 32);
+  return uint32_t(power / 32);
+}
+
+void trans_allocate(int megabytes) {
+  if (Trans.entries != nullptr) {
+    free(Trans.entries);
+    Trans.entries = nullptr;
+    Trans.entry_count = 0;
+    Trans.index_mask = 0;
+  }
+  uint32_t slots = trans_slot_count(megabytes);
   Trans.entries = static_cast<trans_slot_t*>(my_malloc(int(16 * (uint64_t(slots) + 3))));
   Trans.entry_count = slots + 3;
   Trans.index_mask = slots - 1;

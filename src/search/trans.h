@@ -38,6 +38,8 @@ constexpr int TransMaxMegabytes = 2047;
 void trans_startup();
 // Frees any old slots and allocates the table for `megabytes` (16 MiB below 4).
 void trans_allocate(int megabytes);
+// N, the power of two of slots that `megabytes` gives (the table has N + 3 slots).
+uint32_t trans_slot_count(int megabytes);
 // Date 0, counters 0, every slot empty.
 void trans_clear();
 // Advances the search date by one (mod 16) and recomputes the ages.
