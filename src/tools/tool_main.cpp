@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/book_show.h"
+#include "tools/eval_tool.h"
 #include "tools/perft.h"
 #include "tools/tool.h"
 
@@ -19,6 +20,7 @@ const tool_command_t ToolCommands[] = {
     {"perft", tool_perft, "perft DEPTH [FEN]"},
     {"key", tool_key, "key FEN"},
     {"see", tool_see, "see FEN MOVE"},
+    {"eval", tool_eval, "eval FEN"},
     {"book", book_main, "book build OUT PGN... [--plies N] [--min-count N] | book show BOOK [FEN]"},
 };
 
