@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/bench.h"
 #include "tools/book_show.h"
 #include "tools/eval_tool.h"
 #include "tools/perft.h"
@@ -21,6 +22,7 @@ const tool_command_t ToolCommands[] = {
     {"key", tool_key, "key FEN"},
     {"see", tool_see, "see FEN MOVE"},
     {"eval", tool_eval, "eval FEN"},
+    {"bench", tool_bench, "bench [DEPTH]"},
     {"book", book_main, "book build OUT PGN... [--plies N] [--min-count N] | book show BOOK [FEN]"},
 };
 

@@ -1,0 +1,57 @@
+// quillfin-tool bench: the fixed position list searched to one depth; the node total is
+// the engine's signature, so it must come out the same on every run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+long long value_after(const std::string& line, const std::string& prefix) {
+  EXPECT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
+  return atoll(line.c_str() + prefix.size());
+}
+
+TEST(Bench, SameNodeTotalOnEveryRunAndTheThreeClosingLines) {
+  run_result_t first = run_tool({"bench", "4"}, 120000);
+  run_result_t second = run_tool({"bench", "4"}, 120000);
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(second.status, 0) << second.err;
+  std::vector<std::string> lines = split_lines(first.out);
+  std::vector<std::string> again = split_lines(second.out);
+  ASSERT_GE(lines.size(), 34u);
+
+  const std::string& total = lines[lines.size() - 2];
+  long long nodes = value_after(total, "Nodes searched: ");
+  EXPECT_EQ(total, again[again.size() - 2]);
+  value_after(lines[lines.size() - 3], "Total time (ms): ");
+  value_after(lines[lines.size() - 1], "Nodes/second: ");
+
+  // One line per position, at least 30, whose node counts add up to the total.
+  long long sum = 0;
+  int positions = 0;
+  for (const std::string& line : lines) {
+    size_t at = line.find(" nodes ");
+    if (line.find("bestmove") == std::string::npos || at == std::string::npos) continue;
+    sum += atoll(line.c_str() + at + 7);
+    positions++;
+  }
+  EXPECT_GE(positions, 30);
+  EXPECT_EQ(sum, nodes);
+  EXPECT_GT(nodes, 0);
+}
+
+TEST(Bench, BadDepthIsAUsageError) {
+  const std::vector<std::string> bad[] = {{"bench", "0"}, {"bench", "64"}, {"bench", "x"},
+                                          {"bench", "3", "4"}};
+  for (const std::vector<std::string>& args : bad) {
+    run_result_t run = run_tool(args);
+    EXPECT_EQ(run.status, 2) << args[1];
+    EXPECT_EQ(run.err, "usage: quillfin-tool bench [DEPTH]\n");
+  }
+}
+
+}  // namespace
