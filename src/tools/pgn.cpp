@@ -691,6 +691,20 @@ bool pgn_fen_is_ok(const char* fen) {
   for (int side = 0; side < 2; side++) {
     if (kings[side] != 1 || pawns[side] > 8 || men[side] > 16) return false;
   }
+  // Men beyond a side's first set must come from promotions, one pawn each.
+  for (int side = 0; side < 2; side++) {
+    const char* kinds = side == 0 ? "NBRQ" : "nbrq";
+    const int first_set[4] = {2, 2, 2, 1};
+    int promoted = 0;
+    for (int k = 0; k < 4; k++) {
+      int n = 0;
+      for (int rank = 0; rank < 8; rank++) {
+        for (int file = 0; file < 8; file++) n += b.at[rank][file] == kinds[k];
+      }
+      if (n > first_set[k]) promoted += n - first_set[k];
+    }
+    if (promoted > 8 - pawns[side]) return false;
+  }
   // The side not to move must not be in check, and the side to move may be checked by
   // two men at most (no real game reaches more).
   int opp = turn ^ 1;

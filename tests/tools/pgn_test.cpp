@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "board/board.h"
@@ -229,6 +231,8 @@ TEST(PgnFen, AgreesWithTheBoardReaderWithoutExiting) {
       {"4k3/8/8/8/8/8/8/4K3 w -", false},            // no en-passant field
       {"4k3/8/8/8/8/3n1n2/4r3/4K3 w - - 0 1", false},  // three men give check
       {"4k3/8/8/8/8/5n2/4r3/4K3 w - - 0 1", true},     // two men give check
+      {"rnbqkqnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQq - 0 1", false},  // a queen from nowhere
+      {"4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1", true},       // a second queen by promotion
       {"", false},
   };
   for (const fen_case_t& c : cases) {
@@ -239,6 +243,52 @@ TEST(PgnFen, AgreesWithTheBoardReaderWithoutExiting) {
       EXPECT_EQ(run_tool({"key", c.fen}).status, c.ok ? 0 : 1);
     }
   }
+}
+
+// Whatever the check accepts, the board reader must accept too, or reading a FEN tag
+// would end the tool: mutated FENs, each one it accepts set up in a child process.
+TEST(PgnFen, NeverAcceptsWhatEndsTheBoardReader) {
+  tables_init();
+  const char* seeds[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 5 20",
+      "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+  };
+  const char alphabet[] = "pnbrqkPNBRQK12345678/ wb-KQkqabcdefgh0369";
+  uint32_t random = 12345;
+  auto next = [&random](uint32_t n) {
+    random = random * 1103515245u + 12345u;
+    return (random >> 8) % n;
+  };
+  static board_t board;
+  int accepted = 0;
+  for (int i = 0; i < 3000; i++) {
+    std::string fen = seeds[next(5)];
+    for (int edits = 1 + next(3); edits > 0; edits--) {
+      size_t at = next(static_cast<uint32_t>(fen.size()));
+      char c = alphabet[next(sizeof(alphabet) - 1)];
+      switch (next(3)) {
+        case 0: fen[at] = c; break;
+        case 1: fen.insert(fen.begin() + at, c); break;
+        default: fen.erase(at, 1); break;
+      }
+    }
+    if (!pgn_fen_is_ok(fen.c_str())) continue;
+    accepted++;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (freopen("/dev/null", "w", stderr) == nullptr) _exit(2);
+      board_from_fen(&board, fen.c_str());
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << fen;
+  }
+  EXPECT_GT(accepted, 50);  // the mutations leave enough good FENs to compare
 }
 
 TEST(PgnGames, FixtureGivesEveryGameAndReportsTheBrokenOnes) {
