@@ -150,50 +150,56 @@ void score_king_safety(const board_t* board, const material_info_t* mat_info, in
   for (int me = 0; me < 2; me++) {
     king[me] = 0;
     if ((mat_info->colour_flags[me] & ColourKingSafety) == 0) continue;
-    int opp = me ^ 1;
-    int king_square = board_king(board, me);
-
-    // Enemy pieces that reach a square next to the king in one move.
-    int attackers = 0, units = 0;
-    const int* list = board->piece_list[opp];
-    for (int i = 1; list[i] != NoSquare; i++) {
-      int from = list[i];
-      int piece = board->square[from];
-      int code = PieceCode[piece];
-      ASSERT(code >= 0);
-      const int* offsets = PieceDeltaDelta[code][DeltaBias + king_square - from];
-      for (; *offsets != 0; offsets++) {
-        int target = from + *offsets;
-        if (!square_is_ok(target)) continue;
-        if (code != 0) {  // sliders need a clear path to the target
-          int inc = delta_inc_line(*offsets);
-          int sq = from + inc;
-          while (sq != target && board->square[sq] == PieceEmpty) sq += inc;
-          if (sq != target) continue;
-        }
-        attackers++;
-        units += KingAttackUnit[piece];
-        break;
-      }
-    }
-    ASSERT(attackers < 16);
-    king[me] -= units * 20 * KingAttackWeight[attackers] / 256;
-
-    // Pawn shelter, also of the squares the king may still castle to.
-    int now = shelter_square(board, king_square, me);
-    int best = now;
-    int short_right = me == SideWhite ? RightWhiteKingside : RightBlackKingside;
-    int long_right = me == SideWhite ? RightWhiteQueenside : RightBlackQueenside;
-    if ((board->castle_rights & short_right) != 0) {
-      int v = shelter_square(board, me == SideWhite ? SquareG1 : SquareG8, me);
-      if (v < best) best = v;
-    }
-    if ((board->castle_rights & long_right) != 0) {
-      int v = shelter_square(board, me == SideWhite ? SquareB1 : SquareB8, me);
-      if (v < best) best = v;
-    }
-    king[me] -= (now + best) / 2;
+    king[me] = -king_attack_penalty(board, me) - king_shelter_penalty(board, me);
   }
+}
+
+int king_attack_penalty(const board_t* board, int side) {
+  int opp = side ^ 1;
+  int king_square = board_king(board, side);
+  // Enemy pieces that reach a square next to the king in one move. The offset lists hold
+  // at most two moves per difference, so this is a cheap approximation of the king zone.
+  int attackers = 0, units = 0;
+  const int* list = board->piece_list[opp];
+  for (int i = 1; list[i] != NoSquare; i++) {
+    int from = list[i];
+    int piece = board->square[from];
+    int code = PieceCode[piece];
+    ASSERT(code >= 0);
+    const int* offsets = PieceDeltaDelta[code][DeltaBias + king_square - from];
+    for (; *offsets != 0; offsets++) {
+      int target = from + *offsets;
+      if (!square_is_ok(target)) continue;
+      if (code != 0) {  // sliders need a clear path to the target
+        int inc = delta_inc_line(*offsets);
+        int sq = from + inc;
+        while (sq != target && board->square[sq] == PieceEmpty) sq += inc;
+        if (sq != target) continue;
+      }
+      attackers++;
+      units += KingAttackUnit[piece];
+      break;
+    }
+  }
+  ASSERT(attackers < 16);
+  return units * 20 * KingAttackWeight[attackers] / 256;
+}
+
+int king_shelter_penalty(const board_t* board, int side) {
+  // The shelter where the king stands, and the better one of a square it may castle to.
+  int now = shelter_square(board, board_king(board, side), side);
+  int best = now;
+  int short_right = side == SideWhite ? RightWhiteKingside : RightBlackKingside;
+  int long_right = side == SideWhite ? RightWhiteQueenside : RightBlackQueenside;
+  if ((board->castle_rights & short_right) != 0) {
+    int v = shelter_square(board, side == SideWhite ? SquareG1 : SquareG8, side);
+    if (v < best) best = v;
+  }
+  if ((board->castle_rights & long_right) != 0) {
+    int v = shelter_square(board, side == SideWhite ? SquareB1 : SquareB8, side);
+    if (v < best) best = v;
+  }
+  return (now + best) / 2;
 }
 
 int shelter_square(const board_t* board, int square, int side) {

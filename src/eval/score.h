@@ -30,6 +30,10 @@ void score_pieces(const board_t* board, const material_info_t* mat_info,
                   const pawn_info_t* pawn_info, int opening[2], int endgame[2]);
 // Per-colour king terms (<= 0, opening only, unweighted).
 void score_king_safety(const board_t* board, const material_info_t* mat_info, int king[2]);
+// The two parts of a king term (both >= 0, unweighted): enemy pieces reaching squares next
+// to side's king, and the pawn shelter of its square and of the squares it may castle to.
+int king_attack_penalty(const board_t* board, int side);
+int king_shelter_penalty(const board_t* board, int side);
 // Shelter and storm penalty (>= 0) of a king of `side` standing on `square`.
 int shelter_square(const board_t* board, int square, int side);
 // Per-colour passed-pawn sums (unweighted).
