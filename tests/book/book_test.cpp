@@ -92,6 +92,7 @@ TEST(BookFormat, StartKeyAndTheStoredBytesOfE2e4) {
 }
 
 TEST(BookFile, SizeIgnoresATrailingPartialEntry) {
+  tables_once();
   std::string path = write_book({{1, 1, 1}, {2, 2, 2}}, 8);  // 40 bytes
   ASSERT_TRUE(book_open_file(path.c_str()));
   EXPECT_EQ(BookSize, 2);

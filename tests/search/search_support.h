@@ -20,6 +20,7 @@
 #include "movegen/attack.h"
 #include "movegen/move_gen.h"
 #include "search/search.h"
+#include "search/sort.h"
 #include "search/trans.h"
 #include "shell/go.h"
 #include "shell/loop.h"
@@ -46,6 +47,7 @@ inline void search_test_startup() {
   search_clear();
   board_from_fen(&SearchInput.position, StartFen);
   init();
+  sort_code_init();  // the stage table, as every search start fills it
 }
 
 // Runs the "go" line on the FEN position from a cleared table and returns the lines the
