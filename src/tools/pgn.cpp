@@ -19,6 +19,10 @@ enum {
   // Longer symbols and strings are consumed whole but kept only up to these lengths.
   SymbolKeep = 255,
   StringKeep = 4095,
+  // Far beyond any real game; a file past these limits is damaged, and keeping all of it
+  // would only exhaust memory.
+  GameMaxPlies = 20000,
+  GameMaxTags = 1000,
 };
 
 // ---------------------------------------------------------------------------------------
@@ -119,7 +123,11 @@ void read_tag(pgn_reader_t* reader, pgn_game_t* game, int open_line, int* fen_li
           game->fen = value.text;
           *fen_line = open_line;
         }
-        game->tags.emplace_back(name.text, value.text);
+        if (game->tags.size() >= GameMaxTags) {
+          game_error(game, open_line, "too many tags", name.text);
+        } else {
+          game->tags.emplace_back(name.text, value.text);
+        }
         return;
       }
       tag_error(game, close);
@@ -450,6 +458,10 @@ int pgn_read_game(pgn_reader_t* reader, pgn_game_t* game) {
         }
         if (is_move_number(token.text)) break;
         if (!playable || !game->error.empty()) break;
+        if (game->moves.size() >= GameMaxPlies) {
+          game_error(game, token.line, "game too long", token.text);
+          break;
+        }
         int move = NoMove;
         int code = san_to_move(token.text.c_str(), &board, &move);
         if (code != SanOk) {

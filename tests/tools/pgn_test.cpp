@@ -385,6 +385,32 @@ TEST(PgnGames, BrokenGamesAreReadToTheirEnd) {
   }
 }
 
+TEST(PgnGames, CrLfLinesAndByteOrderMark) {
+  tables_init();
+  std::vector<std::pair<int, pgn_game_t>> games =
+      games_of("\xEF\xBB\xBF[Event \"x\"]\r\n\r\n1. e4 Ke7 *\r\n\r\n[Event \"y\"]\r\n1. d4 *\r\n");
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].second.tags[0].first, "Event");
+  EXPECT_EQ(games[0].second.error_line, 3);
+  EXPECT_EQ(games[0].second.error_token, "Ke7");
+  EXPECT_EQ(games[1].second.line, 5);
+  EXPECT_EQ(move_texts(games[1].second), std::vector<std::string>{"d2d4"});
+}
+
+TEST(PgnGames, EndlessGameIsRefusedNotKept) {
+  tables_init();
+  std::string text;
+  for (int i = 0; i < 5001; i++) text += "Nf3 Nf6 Ng1 Ng8\n";  // 20004 plies
+  text += "*\n1. e4 *\n";
+  std::vector<std::pair<int, pgn_game_t>> games = games_of(text);
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].first, PgnGameBad);
+  EXPECT_EQ(games[0].second.error, "game too long");
+  EXPECT_EQ(games[0].second.error_line, 5001);
+  EXPECT_EQ(games[0].second.moves.size(), 20000u);
+  EXPECT_EQ(games[1].first, PgnGameOk);
+}
+
 TEST(PgnGames, GamesWithoutResultOrTagsAreStillGames) {
   tables_init();
   std::vector<std::pair<int, pgn_game_t>> games =
