@@ -188,13 +188,14 @@ bool is_move_number(const std::string& text) {
 // ---------------------------------------------------------------------------------------
 // FEN check: the rules of board_from_fen and board_init_list, on a plain 8 x 8 array.
 
-// piece letter at rank r (0-7), file f (0-7), or 0
+// The placement as FEN letters: at[rank 0-7][file 0-7], 0 for an empty square.
 struct fen_board_t {
   char at[8][8];
 };
 
+// The letter on a square, 0 when empty, '#' off the board.
 char fen_piece(const fen_board_t* b, int file, int rank) {
-  if (file < 0 || file > 7 || rank < 0 || rank > 7) return '#';  // off the board
+  if (file < 0 || file > 7 || rank < 0 || rank > 7) return '#';
   return b->at[rank][file];
 }
 
