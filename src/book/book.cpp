@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "board/move.h"
 #include "movegen/list.h"
@@ -28,6 +29,10 @@ int64_t book_entry_count(FILE* file) {
 
 bool book_open_file(const char* path) {
   book_close();
+  // Only a regular file can be a book: opening a fifo would wait for a writer, and a
+  // directory opens but cannot be read.
+  struct stat info;
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   FILE* file = fopen(path, "rb");
   if (file == nullptr) return false;
   BookFile = file;

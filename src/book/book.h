@@ -29,7 +29,8 @@ void book_startup();
 // Opens the file named by "BookFile" when "OwnBook" is true; silently no book when the
 // file cannot be opened.
 void book_open();
-// Opens `path` as the engine's book (closing any open one); false when it cannot be read.
+// Opens `path` as the engine's book (closing any open one); false when it cannot be read
+// or is not a regular file.
 bool book_open_file(const char* path);
 // Closes the engine's book.
 void book_close();
