@@ -212,7 +212,7 @@ int null_verify_search(board_t* board, int alpha, int beta, int depth, int heigh
 int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t* pv,
                 int type) {
   ASSERT(alpha < beta);
-  if (depth <= 0) return full_quiescence(board, alpha, beta, 0, height, pv, eval(board));
+  if (depth <= 0) return full_quiescence_entry(board, alpha, beta, height, pv);
 
   node_enter(height);
   pv[0] = NoMove;

@@ -87,6 +87,9 @@ bool lone_king_stalemate(const board_t* board) {
   return true;
 }
 
+static int quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t* pv,
+                      int static_hint, bool hint_exact);
+
 // Copies `move` followed by the child's line into `pv`.
 static inline void pv_cat(uint16_t* pv, int move, const uint16_t* child) {
   pv[0] = uint16_t(move);
@@ -105,6 +108,17 @@ static inline bool pawn_nears_promotion(int piece, int to, int side) {
 
 int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t* pv,
                     int static_hint) {
+  return quiescence(board, alpha, beta, depth, height, pv, static_hint, false);
+}
+
+int full_quiescence_entry(board_t* board, int alpha, int beta, int height, uint16_t* pv) {
+  return quiescence(board, alpha, beta, 0, height, pv, eval(board), true);
+}
+
+// `hint_exact`: the hint is this very position's evaluation, so it need not be computed
+// again (the tree search's hand-over).
+static int quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t* pv,
+                      int static_hint, bool hint_exact) {
   ASSERT(alpha < beta);
 
   // Static value: a cheap estimate where the node is far below alpha anyway.
@@ -113,7 +127,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
   if (alpha > static_hint + 50) {
     s = lazy_estimate(board);
   } else {
-    s = eval(board);
+    s = hint_exact ? static_hint : eval(board);
     full = true;
   }
 
@@ -135,10 +149,11 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
   bool in_check = attack_is_check(&attack);
   if (in_check) {
     depth++;
-    if (!full) s = eval(board);
+    if (!full) s = hint_exact ? static_hint : eval(board);
     full = true;
   } else if (s > alpha && !full) {
-    s = eval(board);  // the lazy value is kept only while it is at or below alpha
+    // The lazy value is kept only while it is at or below alpha.
+    s = hint_exact ? static_hint : eval(board);
     full = true;
   }
 
@@ -164,8 +179,8 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
   bool null_window = beta == alpha + 1;
   int code_pos = in_check ? PosEvasionQS : depth < CheckDepth ? PosCaptureQS : PosCheckQS;
   // The children's hint is this node's full evaluation, negated.
-  int node_eval = full ? s : 0;
-  bool node_eval_known = full;
+  int node_eval = full ? s : hint_exact ? static_hint : 0;
+  bool node_eval_known = full || hint_exact;
   int legal_count = 0;  // moves that passed the legality test, pruned or not
 
   list_t list;
@@ -250,7 +265,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
         node_eval_known = true;
       }
       move_do(board, move, &undo);
-      int v = -full_quiescence(board, -beta, -a, depth - 1, height + 1, child_pv, -node_eval);
+      int v = -quiescence(board, -beta, -a, depth - 1, height + 1, child_pv, -node_eval, false);
       move_undo(board, move, &undo);
 
       if (v > best) {

@@ -19,6 +19,10 @@ extern bool UseQCP;
 int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t* pv,
                     int static_hint);
 
+// The tree search's hand-over at depth 0: the same, with this position's own evaluation
+// as the hint.
+int full_quiescence_entry(board_t* board, int alpha, int beta, int height, uint16_t* pv);
+
 // Fifty-move rule, repetition, recognised drawn endings.
 bool node_draw_test(board_t* board);
 // Narrows the window to the mate scores still possible at this height; true with the
