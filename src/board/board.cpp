@@ -45,6 +45,10 @@ int attacker_count(const board_t* board, int side, int square) {
 }  // namespace
 
 void board_init_list(board_t* board) {
+  if (!board_init_list_checked(board)) illegal_position();
+}
+
+bool board_init_list_checked(board_t* board) {
   for (int sq = 0; sq < SquareNb; sq++) board->list_index[sq] = -1;
   for (int side = SideWhite; side <= SideBlack; side++) {
     for (int i = 0; i < 32; i++) board->piece_list[side][i] = NoSquare;
@@ -60,16 +64,16 @@ void board_init_list(board_t* board) {
       const int sq = SquareFrom64[i];
       const int piece = board->square[sq];
       if (piece == PieceEmpty) continue;
-      if (!piece_is_ok(piece)) illegal_position();
+      if (!piece_is_ok(piece)) return false;
       if (piece_colour(piece) != side || piece_is_pawn(piece)) continue;
-      if (n >= 16) illegal_position();
+      if (n >= 16) return false;
       board->piece_list[side][n] = sq;
       board->list_index[sq] = n;
       n++;
       board->total_count++;
       board->type_count[PieceTo12[piece]]++;
     }
-    if (board->type_count[WhiteKing12 + side] != 1) illegal_position();
+    if (board->type_count[WhiteKing12 + side] != 1) return false;
     board->piece_list[side][n] = NoSquare;
     board->piece_count[side] = n;
     int* list = board->piece_list[side];
@@ -90,7 +94,7 @@ void board_init_list(board_t* board) {
     for (int i = 0; i < 64; i++) {
       const int sq = SquareFrom64[i];
       if (board->square[sq] != PawnMake[side]) continue;
-      if (pawns >= 8 || SquareIsPromote[sq]) illegal_position();
+      if (pawns >= 8 || SquareIsPromote[sq]) return false;
       board->pawn_list[side][pawns] = sq;
       board->list_index[sq] = pawns;
       pawns++;
@@ -101,8 +105,8 @@ void board_init_list(board_t* board) {
     }
     board->pawn_list[side][pawns] = NoSquare;
     board->pawn_count[side] = pawns;
-    if (n + pawns > 16) illegal_position();
-    if (!material_is_possible(board, side)) illegal_position();
+    if (n + pawns > 16) return false;
+    if (!material_is_possible(board, side)) return false;
   }
 
   board->capture_square = NoSquare;
@@ -138,8 +142,9 @@ void board_init_list(board_t* board) {
   // The side not to move must not be in check; the side to move may be, by at most two
   // men, which is all that the check record (and chess) allows.
   const int me = board->turn;
-  if (attacker_count(board, me, board_king(board, me ^ 1)) != 0) illegal_position();
-  if (attacker_count(board, me ^ 1, board_king(board, me)) > 2) illegal_position();
+  if (attacker_count(board, me, board_king(board, me ^ 1)) != 0) return false;
+  if (attacker_count(board, me ^ 1, board_king(board, me)) > 2) return false;
+  return true;
 }
 
 bool board_is_ok(const board_t* board) {

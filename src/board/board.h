@@ -58,6 +58,9 @@ extern const char StartFen[];
 // Builds lists, counters, sums, key stack and keys from the square array and the four
 // state fields, and validates the position; fatal "board_init_list(): illegal position".
 void board_init_list(board_t* board);
+// The same without ending the process: false for a position that board_init_list refuses
+// (the board is then left half-built and must not be used).
+bool board_init_list_checked(board_t* board);
 // Thorough consistency check of every redundant field (for assertions and tests).
 bool board_is_ok(const board_t* board);
 // Field-by-field equality of two boards (lists up to their terminators, the key stack up

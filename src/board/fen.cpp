@@ -8,6 +8,12 @@ namespace {
 
 [[noreturn]] void bad_fen(int pos) { my_fatal("board_from_fen(): bad FEN (pos=%d)\n", pos); }
 
+// Records the index of the offending character for the checked reader.
+bool fen_error(int* error_pos, int pos) {
+  *error_pos = pos;
+  return false;
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A castling letter sets its right only when its king and rook stand on their squares.
@@ -29,7 +35,9 @@ const castle_letter_t CastleLetters[4] = {
 
 }  // namespace
 
-void board_from_fen(board_t* board, const char* fen) {
+// The text part of the reader: every field but the lists, counters, sums and keys. False
+// at the first character that does not fit, with its index in `error_pos`.
+static bool read_fen_text(board_t* board, const char* fen, int* error_pos) {
   for (int sq = 0; sq < SquareNb; sq++) board->square[sq] = PieceBorder;
   for (int i = 0; i < 64; i++) board->square[SquareFrom64[i]] = PieceEmpty;
   board->turn = SideNone;
@@ -46,17 +54,17 @@ void board_from_fen(board_t* board, const char* fen) {
       const char c = fen[pos];
       if (c >= '1' && c <= '8') {
         const int run = c - '0';
-        if (file + run > FileH + 1) bad_fen(pos);
+        if (file + run > FileH + 1) return fen_error(error_pos, pos);
         file += run;
       } else {
         const int piece = piece_from_char(c);
-        if (piece == PieceEmpty) bad_fen(pos);
+        if (piece == PieceEmpty) return fen_error(error_pos, pos);
         board->square[square_make(file, rank)] = piece;
         file++;
       }
       pos++;
     }
-    if (fen[pos] != (rank > Rank1 ? '/' : ' ')) bad_fen(pos);
+    if (fen[pos] != (rank > Rank1 ? '/' : ' ')) return fen_error(error_pos, pos);
     pos++;
   }
 
@@ -66,10 +74,10 @@ void board_from_fen(board_t* board, const char* fen) {
   } else if (fen[pos] == 'b') {
     board->turn = SideBlack;
   } else {
-    bad_fen(pos);
+    return fen_error(error_pos, pos);
   }
   pos++;
-  if (fen[pos] != ' ') bad_fen(pos);
+  if (fen[pos] != ' ') return fen_error(error_pos, pos);
   pos++;
 
   // Castling rights: '-' or the letters K, Q, k, q in this order, each optional.
@@ -84,17 +92,17 @@ void board_from_fen(board_t* board, const char* fen) {
       pos++;
     }
   }
-  if (fen[pos] != ' ') bad_fen(pos);
+  if (fen[pos] != ' ') return fen_error(error_pos, pos);
   pos++;
 
   // En passant: kept only when a pawn of the side to move can capture there.
   if (fen[pos] == '-') {
     pos++;
   } else {
-    if (fen[pos] < 'a' || fen[pos] > 'h') bad_fen(pos);
+    if (fen[pos] < 'a' || fen[pos] > 'h') return fen_error(error_pos, pos);
     const int file = FileA + (fen[pos] - 'a');
     pos++;
-    if (fen[pos] != (board->turn == SideWhite ? '6' : '3')) bad_fen(pos);
+    if (fen[pos] != (board->turn == SideWhite ? '6' : '3')) return fen_error(error_pos, pos);
     const int ep = square_make(file, Rank1 + (fen[pos] - '1'));
     pos++;
     const int pawn = ep ^ 16;
@@ -116,7 +124,18 @@ void board_from_fen(board_t* board, const char* fen) {
     board->halfmove_clock = clock > HalfmoveClockMax ? HalfmoveClockMax : clock;
   }
 
+  return true;
+}
+
+void board_from_fen(board_t* board, const char* fen) {
+  int error_pos;
+  if (!read_fen_text(board, fen, &error_pos)) bad_fen(error_pos);
   board_init_list(board);
+}
+
+bool board_from_fen_checked(board_t* board, const char* fen, int* error_pos) {
+  *error_pos = -1;
+  return read_fen_text(board, fen, error_pos) && board_init_list_checked(board);
 }
 
 bool board_to_fen(const board_t* board, char* fen, int size) {

@@ -7,6 +7,10 @@
 // (pos=%d)" with the index of the offending character, or "board_init_list(): illegal
 // position". The half-move clock is bounded by HalfmoveClockMax.
 void board_from_fen(board_t* board, const char* fen);
+// The same without ending the process: false for a text or a position that board_from_fen
+// refuses, with `error_pos` the index of the offending character, or -1 when the text is
+// read but the position is illegal. After false the board must not be used.
+bool board_from_fen_checked(board_t* board, const char* fen, int* error_pos);
 // Writes the position as FEN text (placement, side, castling, en passant, half-move clock,
 // full-move number 1); false without writing when `size` is too small (100 is always enough).
 bool board_to_fen(const board_t* board, char* fen, int size);
