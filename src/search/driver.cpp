@@ -21,7 +21,7 @@ enum {
   ObviousMargin = 150,
 };
 
-int option_get_int_clamped(const char* name) {
+int search_option_int(const char* name) {
   int value = option_get_int(name);
   const uci_option_t* row = option_find(name);
   int min, max;
@@ -43,18 +43,18 @@ static void read_mode(const char* name, bool* use, bool* use_more) {
 
 void search_read_options() {
   read_mode("NullMove Pruning", &UseNull, &UseNullEval);
-  NullReduction = option_get_int_clamped("NullMove Reduction");
+  NullReduction = search_option_int("NullMove Reduction");
   read_mode("Verification Search", &UseVer, &UseVerEndgame);
-  VerReduction = option_get_int_clamped("Verification Reduction");
+  VerReduction = search_option_int("Verification Reduction");
   UseHistory = option_get_bool("History Pruning");
-  HistoryValue = (option_get_int_clamped("History Threshold") * 16384 + 50) / 100;
+  HistoryValue = (search_option_int("History Threshold") * 16384 + 50) / 100;
   UseFutility = option_get_bool("Futility Pruning");
-  FutilityBase = option_get_int_clamped("Futility Base");
-  FutilityStep = option_get_int_clamped("Futility Step");
-  FutilityDepth = option_get_int_clamped("Futility Depth");
+  FutilityBase = search_option_int("Futility Base");
+  FutilityStep = search_option_int("Futility Step");
+  FutilityDepth = search_option_int("Futility Depth");
   UseDelta = option_get_bool("Delta Pruning");
-  DeltaMargin = option_get_int_clamped("Delta Margin");
-  CheckDepth = 1 - option_get_int_clamped("Quiescence Check Plies");
+  DeltaMargin = search_option_int("Delta Margin");
+  CheckDepth = 1 - search_option_int("Quiescence Check Plies");
   UseQCP = option_get_bool("Quiescence Capture Pruning");
 }
 

@@ -14,4 +14,4 @@ void search_full_init(list_t* list, board_t* board);
 // option's announced range.
 void search_read_options();
 // An integer option clamped to the "min .. max" of its announced range.
-int option_get_int_clamped(const char* name);
+int search_option_int(const char* name);
