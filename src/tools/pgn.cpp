@@ -185,62 +185,6 @@ bool is_move_number(const std::string& text) {
   return true;
 }
 
-// ---------------------------------------------------------------------------------------
-// FEN check: the rules of board_from_fen and board_init_list, on a plain 8 x 8 array.
-
-// The placement as FEN letters: at[rank 0-7][file 0-7], 0 for an empty square.
-struct fen_board_t {
-  char at[8][8];
-};
-
-// The letter on a square, 0 when empty, '#' off the board.
-char fen_piece(const fen_board_t* b, int file, int rank) {
-  if (file < 0 || file > 7 || rank < 0 || rank > 7) return '#';
-  return b->at[rank][file];
-}
-
-bool is_white_letter(char c) { return c >= 'A' && c <= 'Z'; }
-
-// Number of men of the side whose letters are upper case when `white` that attack the
-// square (file, rank).
-int fen_attackers(const fen_board_t* b, bool white, int file, int rank) {
-  static const int KnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2},
-                                        {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
-  static const int LineSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
-                                      {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-  auto own = [white](char c) {
-    return c != 0 && c != '#' && is_white_letter(c) == white;
-  };
-  auto kind = [](char c) { return static_cast<char>(c | 0x20); };  // lower case
-  int count = 0;
-  int pawn_rank = white ? rank - 1 : rank + 1;  // a pawn attacks forward
-  for (int df = -1; df <= 1; df += 2) {
-    char c = fen_piece(b, file + df, pawn_rank);
-    if (own(c) && kind(c) == 'p') count++;
-  }
-  for (const auto& step : KnightSteps) {
-    char c = fen_piece(b, file + step[0], rank + step[1]);
-    if (own(c) && kind(c) == 'n') count++;
-  }
-  for (int d = 0; d < 8; d++) {
-    bool straight = d < 4;
-    int f = file + LineSteps[d][0];
-    int r = rank + LineSteps[d][1];
-    for (int distance = 1;; distance++, f += LineSteps[d][0], r += LineSteps[d][1]) {
-      char c = fen_piece(b, f, r);
-      if (c == 0) continue;
-      if (own(c)) {
-        char k = kind(c);
-        if (k == 'q' || (straight ? k == 'r' : k == 'b') || (k == 'k' && distance == 1)) {
-          count++;
-        }
-      }
-      break;
-    }
-  }
-  return count;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -418,6 +362,7 @@ int pgn_read_game(pgn_reader_t* reader, pgn_game_t* game) {
   bool in_moves = false;   // its move text has begun
   bool playable = false;   // the board holds the game's current position
   int fen_line = 0;
+  int fen_error_pos = 0;
 
   // The tags are complete: set up the start position of the move text.
   auto start_moves = [&]() {
@@ -425,9 +370,7 @@ int pgn_read_game(pgn_reader_t* reader, pgn_game_t* game) {
     if (!game->error.empty()) return;
     if (game->fen.empty()) {
       board_from_fen(&board, StartFen);
-    } else if (pgn_fen_is_ok(game->fen.c_str())) {
-      board_from_fen(&board, game->fen.c_str());
-    } else {
+    } else if (!board_from_fen_checked(&board, game->fen.c_str(), &fen_error_pos)) {
       game_error(game, fen_line, "bad FEN", game->fen);
       return;
     }
@@ -623,105 +566,7 @@ const char* san_error_text(int code) {
 // FEN check
 
 bool pgn_fen_is_ok(const char* fen) {
-  fen_board_t b;
-  memset(&b, 0, sizeof(b));
-  size_t pos = 0;
-  int kings[2] = {0, 0};
-  int pawns[2] = {0, 0};
-  int men[2] = {0, 0};
-  int king_file[2] = {0, 0};
-  int king_rank[2] = {0, 0};
-
-  for (int rank = 7; rank >= 0; rank--) {
-    int file = 0;
-    while (file < 8) {
-      char c = fen[pos];
-      if (c >= '1' && c <= '8') {
-        file += c - '0';
-        if (file > 8) return false;
-      } else if (c != '\0' && strchr("PpNnBbRrQqKk", c) != nullptr) {
-        int side = is_white_letter(c) ? 0 : 1;
-        char kind = static_cast<char>(c | 0x20);
-        b.at[rank][file] = c;
-        men[side]++;
-        if (kind == 'k') {
-          kings[side]++;
-          king_file[side] = file;
-          king_rank[side] = rank;
-        }
-        if (kind == 'p') {
-          pawns[side]++;
-          if (rank == 0 || rank == 7) return false;
-        }
-        file++;
-      } else {
-        return false;
-      }
-      pos++;
-    }
-    if (fen[pos] != (rank > 0 ? '/' : ' ')) return false;
-    pos++;
-  }
-
-  int turn;
-  if (fen[pos] == 'w') {
-    turn = 0;
-  } else if (fen[pos] == 'b') {
-    turn = 1;
-  } else {
-    return false;
-  }
-  pos++;
-  if (fen[pos++] != ' ') return false;
-
-  if (fen[pos] == '-') {
-    pos++;
-  } else {
-    const char* order = "KQkq";
-    int next = 0;
-    int letters = 0;
-    while (fen[pos] != ' ') {
-      const char* at = fen[pos] != '\0' ? strchr(order + next, fen[pos]) : nullptr;
-      if (at == nullptr) return false;
-      next = static_cast<int>(at - order) + 1;
-      letters++;
-      pos++;
-    }
-    if (letters == 0) return false;
-  }
-  if (fen[pos++] != ' ') return false;
-
-  if (fen[pos] == '-') {
-    pos++;
-  } else {
-    if (fen[pos] < 'a' || fen[pos] > 'h') return false;
-    pos++;
-    if (fen[pos] != (turn == 0 ? '6' : '3')) return false;
-    pos++;
-  }
-  if (fen[pos] != '\0' && fen[pos] != ' ') return false;
-
-  for (int side = 0; side < 2; side++) {
-    if (kings[side] != 1 || pawns[side] > 8 || men[side] > 16) return false;
-  }
-  // Men beyond a side's first set must come from promotions, one pawn each.
-  for (int side = 0; side < 2; side++) {
-    const char* kinds = side == 0 ? "NBRQ" : "nbrq";
-    const int first_set[4] = {2, 2, 2, 1};
-    int promoted = 0;
-    for (int k = 0; k < 4; k++) {
-      int n = 0;
-      for (int rank = 0; rank < 8; rank++) {
-        for (int file = 0; file < 8; file++) n += b.at[rank][file] == kinds[k];
-      }
-      if (n > first_set[k]) promoted += n - first_set[k];
-    }
-    if (promoted > 8 - pawns[side]) return false;
-  }
-  // The side not to move must not be in check, and the side to move may be checked by
-  // two men at most (no real game reaches more).
-  int opp = turn ^ 1;
-  if (fen_attackers(&b, turn == 0, king_file[opp], king_rank[opp]) != 0) return false;
-  if (fen_attackers(&b, opp == 0, king_file[turn], king_rank[turn]) > 2) return false;
-  return true;
+  static board_t scratch;  // kept off the stack
+  int error_pos;
+  return board_from_fen_checked(&scratch, fen, &error_pos);
 }

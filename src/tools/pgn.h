@@ -106,6 +106,6 @@ int san_to_move(const char* text, board_t* board, int* move);
 // Text of the SAN result codes, for messages.
 const char* san_error_text(int code);
 
-// True when the FEN text would be accepted by board_from_fen; checked without ending the
+// True when board_from_fen accepts the FEN text; checked without ending the
 // process, so that a game with a bad FEN tag can be skipped.
 bool pgn_fen_is_ok(const char* fen);
