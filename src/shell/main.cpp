@@ -3,18 +3,14 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "shell/startup.h"
 #include "board/fen.h"
-#include "board/hash.h"
-#include "board/move_do.h"
-#include "board/piece.h"
-#include "board/square.h"
 #include "book/book.h"
-#include "eval/pawn.h"
-#include "movegen/attack.h"
 #include "search/search.h"
 #include "search/trans.h"
 #include "shell/loop.h"
 #include "shell/option.h"
+#include "shell/startup.h"
 
 int main() {
   // No user-space buffering: the input poll asks descriptor 0 itself whether a line is
@@ -25,14 +21,7 @@ int main() {
   printf("Quillfin based on Tamsack 2.1 by Orlavin\n");
 
   option_defaults_apply();  // every option from its default text
-  // The fixed tables, each after the ones it is built from.
-  square_init();    // SquareTo64, SquareIsPromote
-  piece_init();     // PieceTo12, PieceOrder, PieceInc
-  pawn_init_bit();  // pawn rank-set tables BitEQ .. BitRev
-  value_init();     // ValuePiece
-  attack_init();    // Distance, DeltaIncLine, DeltaIncAll, DeltaMask, IncMask, PieceCode, ...
-  move_do_init();   // castling-right masks CastleMask
-  hash_init();      // castling-rights keys Castle64
+  startup_fill_tables();  // the fixed tables, each after the ones it is built from
   trans_startup();  // empty transposition table: no slots until init
   book_startup();   // no book file open, size 0
   Init = false;

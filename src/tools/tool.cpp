@@ -2,24 +2,6 @@
 
 #include <cstring>
 
-#include "board/hash.h"
-#include "board/move_do.h"
-#include "board/piece.h"
-#include "board/square.h"
-#include "eval/pawn.h"
-#include "movegen/attack.h"
-
-void tool_tables_init() {
-  // The engine's start-up order.
-  square_init();
-  piece_init();
-  pawn_init_bit();
-  value_init();
-  attack_init();
-  move_do_init();
-  hash_init();
-}
-
 bool tool_join_args(int count, char** args, char* text, int size) {
   int pos = 0;
   for (int i = 0; i < count; i++) {

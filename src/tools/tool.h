@@ -5,9 +5,6 @@
 // standard error and exits with status 2.
 enum { ToolBadUsage = -1 };
 
-// Fills the fixed tables that boards, move generation and exchange evaluation read (the
-// piece-square table stays zero: the subcommands that need it build it themselves).
-void tool_tables_init();
 // Joins args[0..count-1] with single blanks into `text` (a FEN given as several
 // arguments); false when it does not fit.
 bool tool_join_args(int count, char** args, char* text, int size);

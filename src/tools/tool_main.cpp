@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/startup.h"
 #include "tools/bench.h"
 #include "tools/book_show.h"
 #include "tools/eval_tool.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage_all();
   for (const tool_command_t& command : ToolCommands) {
     if (strcmp(argv[1], command.name) != 0) continue;
-    tool_tables_init();
+    startup_fill_tables();
     int status = command.run(argc - 2, argv + 2);
     if (status == ToolBadUsage) {
       fprintf(stderr, "usage: quillfin-tool %s\n", command.usage);

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "shell/startup.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/hash.h"
@@ -26,13 +27,7 @@ std::vector<board_t>* perft_boards() {
   static std::vector<board_t>* boards = nullptr;
   if (boards != nullptr) return boards;
   option_defaults_apply();
-  square_init();
-  piece_init();
-  pawn_init_bit();
-  value_init();
-  attack_init();
-  move_do_init();
-  hash_init();
+  startup_fill_tables();
   pawn_init();
   material_init();
   pst_build();

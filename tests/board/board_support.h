@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/startup.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/move.h"
@@ -19,7 +20,7 @@ inline void board_test_tables() {
   static bool done = false;
   if (done) return;
   done = true;
-  tool_tables_init();
+  startup_fill_tables();
   pst_build_weights(256, 256, 256);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/startup.h"
 #include "board/fen.h"
 #include "board/hash.h"
 #include "board/move.h"
@@ -25,12 +26,7 @@ void tables_once() {
   static bool done = false;
   if (done) return;
   done = true;
-  square_init();
-  piece_init();
-  value_init();
-  attack_init();
-  move_do_init();
-  hash_init();
+  startup_fill_tables();
 }
 
 uint64_t key_of(const char* fen) {

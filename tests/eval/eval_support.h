@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "shell/startup.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/hash.h"
@@ -24,13 +25,7 @@ inline void eval_test_startup() {
   if (done) return;
   done = true;
   option_defaults_apply();
-  square_init();
-  piece_init();
-  pawn_init_bit();
-  value_init();
-  attack_init();
-  move_do_init();
-  hash_init();
+  startup_fill_tables();
 }
 
 // The evaluation tables at the given percentages (100 = normal), tables cleared.

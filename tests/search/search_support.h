@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/startup.h"
 #include "board/fen.h"
 #include "board/hash.h"
 #include "board/move.h"
@@ -35,13 +36,7 @@ inline void search_test_startup() {
   if (pipe(silent) == 0) dup2(silent[0], 0);  // the write end stays open: nothing arrives
   option_defaults_apply();
   option_store("OwnBook", "false");
-  square_init();
-  piece_init();
-  pawn_init_bit();
-  value_init();
-  attack_init();
-  move_do_init();
-  hash_init();
+  startup_fill_tables();
   trans_startup();
   book_startup();
   search_clear();

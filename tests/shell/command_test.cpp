@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/startup.h"
 #include "board/hash.h"
 #include "board/move_do.h"
 #include "board/piece.h"
@@ -24,13 +25,7 @@ void command(const std::string& line) {
 uint32_t slots_for(int megabytes) { return uint32_t((uint64_t(megabytes) << 20) / 16) + 3; }
 
 TEST(Commands, HashIsAppliedAtInitThenReallocatedOnChange) {
-  square_init();
-  piece_init();
-  pawn_init_bit();
-  value_init();
-  attack_init();
-  move_do_init();
-  hash_init();
+  startup_fill_tables();
   option_defaults_apply();
   trans_startup();
   ASSERT_FALSE(Init);

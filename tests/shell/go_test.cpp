@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/startup.h"
 #include "board/colour.h"
 #include "board/fen.h"
 #include "board/hash.h"
@@ -113,12 +114,7 @@ std::vector<std::string> legal_texts(const std::string& fen) {
   static bool ready = false;
   if (!ready) {
     ready = true;
-    square_init();
-    piece_init();
-    value_init();
-    attack_init();
-    move_do_init();
-    hash_init();
+    startup_fill_tables();
   }
   static board_t board;
   board_from_fen(&board, fen.c_str());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/startup.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/hash.h"
@@ -23,12 +24,7 @@ namespace {
 class Position : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    square_init();
-    piece_init();
-    value_init();
-    attack_init();
-    move_do_init();
-    hash_init();
+    startup_fill_tables();
   }
 
   // Runs the command on a copy of `line` and returns the board it set up.

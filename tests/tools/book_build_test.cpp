@@ -1,6 +1,7 @@
 // Books built from PGN: weights, order, encoding, the engine's own lookup on the result,
 // the safe replacement of the output file, and `book show`.
 
+#include "shell/startup.h"
 #include "tools/book_build.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +152,7 @@ const std::vector<expected_entry_t>& counts_entries() {
 
 class BookBuild : public ::testing::Test {
  protected:
-  void SetUp() override { tool_tables_init(); }
+  void SetUp() override { startup_fill_tables(); }
 };
 
 TEST(BookWeights, ScaledTogetherKeepingRatios) {

@@ -1,6 +1,7 @@
 // The PGN reader: tokens, SAN resolution against the legal moves, whole games from a
 // fixture with comments, variations, NAGs, a FEN game and broken games.
 
+#include "shell/startup.h"
 #include "tools/pgn.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 
 namespace {
 
-void tables_init() { tool_tables_init(); }
+void tables_init() { startup_fill_tables(); }
 
 std::string move_text(int move) {
   char text[MoveStringSize];
@@ -210,6 +211,7 @@ TEST(SanResolve, GivesTheEngineMoveWithItsKind) {
 }
 
 TEST(PgnFen, AgreesWithTheBoardReaderWithoutExiting) {
+  tables_init();
   struct fen_case_t {
     const char* fen;
     bool ok;
