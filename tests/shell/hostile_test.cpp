@@ -12,13 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "board/fen.h"
-#include "board/hash.h"
 #include "board/move.h"
-#include "board/move_do.h"
-#include "board/piece.h"
-#include "board/square.h"
-#include "movegen/attack.h"
 #include "movegen/move_gen.h"
+#include "shell/startup.h"
 #include "test_support.h"
 
 namespace {
@@ -31,12 +27,7 @@ std::vector<std::string> legal_texts(const char* fen) {
   static bool ready = false;
   if (!ready) {
     ready = true;
-    square_init();
-    piece_init();
-    value_init();
-    attack_init();
-    move_do_init();
-    hash_init();
+    startup_fill_tables();
   }
   static board_t board;
   board_from_fen(&board, fen);
