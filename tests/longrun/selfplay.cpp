@@ -5,8 +5,8 @@
 // moves ..." and a very short "go" for every ply. Every "bestmove" must be a legal move of
 // the position, by the engine's own move generator kept here; a position without legal
 // moves must be answered "bestmove 0000"; the process must never die. The "Hash" size
-// changes every few games, and the engine's resident memory, read after "ucinewgame" at
-// each size, must stay flat from one visit of that size to the next.
+// changes every 25 games, and the engine's resident memory, read after "ucinewgame" at
+// each size, must stay flat from one round of sizes to the next.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +25,7 @@
 namespace {
 
 enum {
-  PlyLimit = 160,            // a game ends as a draw after this many plies
+  GamePlyLimit = 160,        // a game ends as a draw after this many plies
   OpeningPliesMin = 2,       // random plies before the engine plays
   OpeningPliesMax = 9,
   GamesPerHash = 25,         // "Hash" changes after this many games
@@ -107,7 +107,7 @@ bool play_game(run_t* run) {
   engine_send(&run->engine, "ucinewgame");
 
   const int opening = OpeningPliesMin + int(random_below(OpeningPliesMax - OpeningPliesMin + 1));
-  for (int ply = 0; ply < PlyLimit; ply++) {
+  for (int ply = 0; ply < GamePlyLimit; ply++) {
     list_t legal;
     gen_legal_moves(&legal, &board);
     const bool engine_moves = ply >= opening || legal.count == 0;
@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
   }
   engine_send(&run.engine, "setoption name OwnBook value false");
 
-  // Resident memory at the first visit of each entry of HashSizes (after its table is
-  // allocated and cleared), against which every later visit is compared.
+  // Resident memory at one visit of each entry of HashSizes (after its table is allocated
+  // and cleared), against which every later visit is compared.
   long reference_kb[HashSizeCount] = {0};
   bool alive = true;
   for (; alive && run.games < games; run.games++) {
@@ -171,11 +171,14 @@ int main(int argc, char** argv) {
       engine_send(&run.engine, "setoption name Hash value " + std::to_string(size));
       engine_send(&run.engine, "ucinewgame");
       if (!(alive = ready(&run))) break;
-      // The table's pages are all written when it is cleared, so the figure is stable.
+      // The table's pages are all written when it is cleared, so the figure is stable. The
+      // reference is taken in the second round of sizes: in the first, the allocator still
+      // settles how it serves blocks of these sizes (it may keep a freed table in its heap).
       const long kb = resident_kb(run.engine.pid);
-      if (reference_kb[slot] == 0) {
+      const long round = run.games / GamesPerHash / HashSizeCount;
+      if (round == 1) {
         reference_kb[slot] = kb;
-      } else if (kb > reference_kb[slot] + MemorySlackKb) {
+      } else if (round > 1 && kb > reference_kb[slot] + MemorySlackKb) {
         fail(&run, "resident memory at Hash " + std::to_string(size) + " grew from " +
                        std::to_string(reference_kb[slot]) + " kB to " + std::to_string(kb) +
                        " kB");
