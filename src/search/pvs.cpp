@@ -214,6 +214,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
   ASSERT(alpha < beta);
   if (depth <= 0) return full_quiescence_entry(board, alpha, beta, height, pv);
 
+  trans_prefetch(board->key);  // the table is probed after the draw and mate tests
   node_enter(height);
   pv[0] = NoMove;
 

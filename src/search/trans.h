@@ -46,6 +46,13 @@ void trans_clear();
 void trans_next_date();
 // Stores a move and bounds (low -30000 / high +30000 mean none) at `depth`.
 void trans_store(uint64_t key, int move, int depth, int low, int high);
+// Starts loading the cluster of `key` into the cache, ahead of a store or retrieve (a
+// cluster may straddle two cache lines).
+inline void trans_prefetch(uint64_t key) {
+  const trans_slot_t* cluster = &Trans.entries[uint32_t(key) & Trans.index_mask];
+  __builtin_prefetch(cluster);
+  __builtin_prefetch(cluster + 3);
+}
 // Finds the position; fills the outputs and returns true, or returns false.
 bool trans_retrieve(uint64_t key, int* move, int* low_draft, int* high_draft, int* low_score,
                     int* high_score);
