@@ -1,6 +1,10 @@
 #include "search/trans.h"
 
+#include <sys/mman.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "shell/system.h"
 #include "shell/util.h"
@@ -37,6 +41,19 @@ uint32_t trans_slot_count(int megabytes) {
   return uint32_t(power / 32);
 }
 
+// The slots on 2 MiB boundaries, marked for huge pages where the system offers them: every
+// probe lands on a random slot, and with small pages nearly every one also misses the TLB.
+static trans_slot_t* table_alloc(uint64_t bytes) {
+  const size_t align = size_t(2) << 20;
+  void* memory = nullptr;
+  int error = posix_memalign(&memory, align, size_t(bytes));
+  if (error != 0) my_fatal("trans_allocate(): posix_memalign(): %s\n", strerror(error));
+#ifdef MADV_HUGEPAGE
+  madvise(memory, size_t(bytes) & ~(align - 1), MADV_HUGEPAGE);  // only a hint
+#endif
+  return static_cast<trans_slot_t*>(memory);
+}
+
 void trans_allocate(int megabytes) {
   if (Trans.entries != nullptr) {
     free(Trans.entries);
@@ -45,7 +62,7 @@ void trans_allocate(int megabytes) {
     Trans.index_mask = 0;
   }
   uint32_t slots = trans_slot_count(megabytes);
-  Trans.entries = static_cast<trans_slot_t*>(my_malloc(int(16 * (uint64_t(slots) + 3))));
+  Trans.entries = table_alloc(16 * (uint64_t(slots) + 3));
   Trans.entry_count = slots + 3;
   Trans.index_mask = slots - 1;
   trans_clear();
