@@ -94,6 +94,71 @@ void add_moves(list_t* list, const board_t* board) {
   }
 }
 
+namespace {
+
+// Capture generation with constant steps: each direction is its own short loop or test,
+// in the piece's step-list order (KnightInc, BishopInc, RookInc, QueenInc, KingInc).
+template <int Inc>
+inline void slide_capture(list_t* list, const int* square, int from, int opp_bit) {
+  int to = from + Inc;
+  while (square[to] == PieceEmpty) to += Inc;
+  if ((square[to] & opp_bit) != 0) list_add(list, move_make(from, to));
+}
+
+template <int Inc>
+inline void step_capture(list_t* list, const int* square, int from, int opp_bit) {
+  if ((square[from + Inc] & opp_bit) != 0) list_add(list, move_make(from, from + Inc));
+}
+
+inline void bishop_captures(list_t* list, const int* square, int from, int opp_bit) {
+  slide_capture<-17>(list, square, from, opp_bit);
+  slide_capture<-15>(list, square, from, opp_bit);
+  slide_capture<+15>(list, square, from, opp_bit);
+  slide_capture<+17>(list, square, from, opp_bit);
+}
+
+inline void rook_captures(list_t* list, const int* square, int from, int opp_bit) {
+  slide_capture<-16>(list, square, from, opp_bit);
+  slide_capture<-1>(list, square, from, opp_bit);
+  slide_capture<+1>(list, square, from, opp_bit);
+  slide_capture<+16>(list, square, from, opp_bit);
+}
+
+inline void queen_captures(list_t* list, const int* square, int from, int opp_bit) {
+  slide_capture<-17>(list, square, from, opp_bit);
+  slide_capture<-16>(list, square, from, opp_bit);
+  slide_capture<-15>(list, square, from, opp_bit);
+  slide_capture<-1>(list, square, from, opp_bit);
+  slide_capture<+1>(list, square, from, opp_bit);
+  slide_capture<+15>(list, square, from, opp_bit);
+  slide_capture<+16>(list, square, from, opp_bit);
+  slide_capture<+17>(list, square, from, opp_bit);
+}
+
+inline void knight_captures(list_t* list, const int* square, int from, int opp_bit) {
+  step_capture<-33>(list, square, from, opp_bit);
+  step_capture<-31>(list, square, from, opp_bit);
+  step_capture<-18>(list, square, from, opp_bit);
+  step_capture<-14>(list, square, from, opp_bit);
+  step_capture<+14>(list, square, from, opp_bit);
+  step_capture<+18>(list, square, from, opp_bit);
+  step_capture<+31>(list, square, from, opp_bit);
+  step_capture<+33>(list, square, from, opp_bit);
+}
+
+inline void king_captures(list_t* list, const int* square, int from, int opp_bit) {
+  step_capture<-17>(list, square, from, opp_bit);
+  step_capture<-16>(list, square, from, opp_bit);
+  step_capture<-15>(list, square, from, opp_bit);
+  step_capture<-1>(list, square, from, opp_bit);
+  step_capture<+1>(list, square, from, opp_bit);
+  step_capture<+15>(list, square, from, opp_bit);
+  step_capture<+16>(list, square, from, opp_bit);
+  step_capture<+17>(list, square, from, opp_bit);
+}
+
+}  // namespace
+
 void add_captures(list_t* list, const board_t* board) {
   const int me = board->turn;
   const int opp_bit = colour_bit(me ^ 1);
@@ -101,19 +166,12 @@ void add_captures(list_t* list, const board_t* board) {
 
   for (const int* p = board->piece_list[me]; *p != NoSquare; p++) {
     const int from = *p;
-    const int piece = square[from];
-    const int* inc = PieceInc[piece];
-    if ((piece & KindSliderMask) != 0) {
-      for (; *inc != 0; inc++) {
-        int to = from + *inc;
-        while (square[to] == PieceEmpty) to += *inc;
-        if ((square[to] & opp_bit) != 0) list_add(list, move_make(from, to));
-      }
-    } else {
-      for (; *inc != 0; inc++) {
-        const int to = from + *inc;
-        if ((square[to] & opp_bit) != 0) list_add(list, move_make(from, to));
-      }
+    switch (square[from] & ~ColourMask) {
+      case KindKnight: knight_captures(list, square, from, opp_bit); break;
+      case KindBishop: bishop_captures(list, square, from, opp_bit); break;
+      case KindRook: rook_captures(list, square, from, opp_bit); break;
+      case KindQueen: queen_captures(list, square, from, opp_bit); break;
+      default: ASSERT(piece_is_king(square[from])); king_captures(list, square, from, opp_bit); break;
     }
   }
 
