@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "shell/startup.h"
 #include "board/fen.h"
 #include "book/book.h"
 #include "search/search.h"
