@@ -12,7 +12,8 @@
 // it: a search polls its input every 128 nodes instead of 10000 and sees the next lines
 // only after 1000 nodes (as if a GUI sent them a moment later), and the transposition
 // table always has 4096 slots whatever "Hash" says (its size rule has tests of its own). Every
-// "bestmove" is checked against the legal moves of the position searched.
+// "bestmove" and every principal variation sent is checked against the legal moves of the
+// position searched.
 #include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/mman.h>
@@ -136,6 +137,35 @@ void __wrap__Z14send_best_movev() {
     }
   }
   __real__Z14send_best_movev();
+}
+
+// send (_Z4sendPKcz): the moves after " pv " of every progress line are a line of legal
+// moves from the position searched; the text is then written as send writes it.
+void __real__Z4sendPKcz(const char* format, ...);
+void __wrap__Z4sendPKcz(const char* format, ...) {
+  char text[SendSize];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  const char* pv = strncmp(text, "info ", 5) == 0 ? strstr(text, " pv ") : nullptr;
+  if (pv != nullptr) {
+    static board_t board;
+    board = SearchInput.position;
+    for (const char* token = pv + 4; *token != '\0';) {
+      while (*token == ' ') token++;
+      if (*token == '\0') break;
+      const int length = move_text_length(token);
+      const int move = move_from_text(token, &board);
+      if (!is_legal(&board, move)) {
+        fprintf(stderr, "not a legal line: %s\n", text);
+        abort();
+      }
+      move_do_game(&board, move);
+      token += length;
+    }
+  }
+  __real__Z4sendPKcz("%s", text);
 }
 
 }  // extern "C"
