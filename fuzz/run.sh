@@ -2,7 +2,7 @@
 # Builds the fuzz targets (clang++, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)
 # and runs each of them for SECONDS (default 60) from its seed corpus in fuzz/corpus.
 #
-#   fuzz/run.sh [SECONDS] [TARGET...]     targets: fen loop book (default: all three)
+#   fuzz/run.sh [SECONDS] [TARGET...]     targets: fen loop book search (default: all)
 #
 # The corpus that a run grows is kept in the build folder ($QUILLFIN_FUZZ_BUILD, default
 # build-fuzz/corpus/TARGET), so later runs go on from it; the committed seeds stay as they
@@ -14,7 +14,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(fen loop book); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(fen loop book search); fi
 build="${QUILLFIN_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
@@ -29,6 +29,8 @@ options() {
     # messages are not wanted; libFuzzer still reports on its own copy of standard error.
     loop) echo "-max_len=16384 -timeout=30 -close_fd_mask=3" ;;
     book) echo "-max_len=4096 -timeout=10" ;;
+    # The search's progress lines go to standard output, which is not wanted either.
+    search) echo "-max_len=1024 -timeout=30 -close_fd_mask=1" ;;
     *) echo "unknown fuzz target: $1" >&2; exit 2 ;;
   esac
 }
