@@ -29,6 +29,7 @@ enum {
   OpeningPliesMin = 2,       // random plies before the engine plays
   OpeningPliesMax = 9,
   GamesPerHash = 25,         // "Hash" changes after this many games
+  SettleRounds = 3,          // rounds of every Hash size before memory is compared
   MemorySlackKb = 4 * 1024,  // growth allowed between two visits of one "Hash" size
   ReplyTimeoutMs = 30000,
 };
@@ -172,13 +173,14 @@ int main(int argc, char** argv) {
       engine_send(&run.engine, "ucinewgame");
       if (!(alive = ready(&run))) break;
       // The table's pages are all written when it is cleared, so the figure is stable. The
-      // reference is taken in the second round of sizes: in the first, the allocator still
-      // settles how it serves blocks of these sizes (it may keep a freed table in its heap).
+      // reference is the largest figure of the first SettleRounds rounds of sizes, while
+      // the allocator still settles how it serves blocks of these sizes (it may keep a
+      // freed table in its heap, several megabytes once); later rounds must stay below it.
       const long kb = resident_kb(run.engine.pid);
       const long round = run.games / GamesPerHash / HashSizeCount;
-      if (round == 1) {
-        reference_kb[slot] = kb;
-      } else if (round > 1 && kb > reference_kb[slot] + MemorySlackKb) {
+      if (round < SettleRounds) {
+        if (kb > reference_kb[slot]) reference_kb[slot] = kb;
+      } else if (kb > reference_kb[slot] + MemorySlackKb) {
         fail(&run, "resident memory at Hash " + std::to_string(size) + " grew from " +
                        std::to_string(reference_kb[slot]) + " kB to " + std::to_string(kb) +
                        " kB");
