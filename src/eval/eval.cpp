@@ -1,5 +1,7 @@
 #include "eval/eval.h"
 
+#include <cstdint>
+
 #include "board/piece.h"
 #include "board/square.h"
 #include "eval/material.h"
@@ -11,6 +13,19 @@
 #include "shell/util.h"
 
 namespace {
+
+// Recent evaluations by the full position key (the value is a function of the position,
+// which the key identifies), direct-mapped by its low bits. 256 KiB, so that it mostly
+// stays in the cache.
+enum { EvalCacheSize = 16384 };
+
+struct eval_cache_entry_t {
+  uint64_t key;
+  int32_t value;
+  int32_t used;  // 0 for a slot never written since the last clearing
+};
+
+eval_cache_entry_t EvalCache[EvalCacheSize];
 
 // 0 for a dark square (a1), 1 for a light one.
 inline int square_colour(int square) { return ((square >> 4) ^ square) & 1; }
@@ -149,7 +164,19 @@ int eval_internal(const board_t* board, eval_detail_t* detail) {
 
 }  // namespace
 
-int eval(const board_t* board) { return eval_internal<false>(board, nullptr); }
+int eval(const board_t* board) {
+  eval_cache_entry_t* entry = &EvalCache[uint32_t(board->key) & (EvalCacheSize - 1)];
+  if (entry->key == board->key && entry->used != 0) return entry->value;
+  int value = eval_internal<false>(board, nullptr);
+  entry->key = board->key;
+  entry->value = value;
+  entry->used = 1;
+  return value;
+}
+
+void eval_cache_clear() {
+  for (int i = 0; i < EvalCacheSize; i++) EvalCache[i] = eval_cache_entry_t{0, 0, 0};
+}
 
 int eval_detail(const board_t* board, eval_detail_t* detail) {
   return eval_internal<true>(board, detail);

@@ -24,8 +24,12 @@ struct eval_detail_t {
   int value;        // the result for the side to move
 };
 
-// The value of the position for the side to move, within -EvalMax .. +EvalMax.
+// The value of the position for the side to move, within -EvalMax .. +EvalMax. The search
+// meets many positions again (iterative deepening, transpositions), so recent values are
+// kept in a small table by position key.
 int eval(const board_t* board);
+// Forgets the kept values; every change of the evaluation's weights or tables calls it.
+void eval_cache_clear();
 // The same, also recording every term; the terms are computed even when both scales are 0
 // and the value is 0 at once.
 int eval_detail(const board_t* board, eval_detail_t* detail);

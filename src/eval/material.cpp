@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/piece.h"
+#include "eval/eval.h"
 #include "eval/weight.h"
 #include "shell/system.h"
 #include "shell/util.h"
@@ -112,6 +113,7 @@ void material_init_weight(int weight) {
     Material.table = static_cast<material_info_t*>(
         my_malloc(static_cast<int>(Material.size * sizeof(material_info_t))));
   std::memset(Material.table, 0, Material.size * sizeof(material_info_t));
+  eval_cache_clear();
 }
 
 void material_get_info(material_info_t* info, const board_t* board) {

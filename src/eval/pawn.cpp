@@ -4,6 +4,7 @@
 
 #include "board/piece.h"
 #include "board/square.h"
+#include "eval/eval.h"
 #include "eval/weight.h"
 #include "shell/system.h"
 #include "shell/util.h"
@@ -85,6 +86,7 @@ void pawn_init_weight(int weight) {
   if (Pawn.table == nullptr)
     Pawn.table = static_cast<pawn_info_t*>(my_malloc(static_cast<int>(Pawn.size * sizeof(pawn_info_t))));
   std::memset(Pawn.table, 0, Pawn.size * sizeof(pawn_info_t));
+  eval_cache_clear();
 }
 
 void pawn_probe(pawn_info_t* info, const board_t* board) {

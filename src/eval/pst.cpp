@@ -1,5 +1,6 @@
 #include "eval/pst.h"
 
+#include "eval/eval.h"
 #include "eval/weight.h"
 
 int16_t Pst[12][64][StageNb];
@@ -108,4 +109,5 @@ void pst_build_weights(int pawn_structure_weight, int piece_activity_weight,
     for (int sq = 0; sq < 64; sq++)
       for (int stage = 0; stage < StageNb; stage++)
         Pst[white + 1][sq][stage] = static_cast<int16_t>(-Pst[white][sq ^ 56][stage]);
+  eval_cache_clear();
 }

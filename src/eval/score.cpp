@@ -3,6 +3,7 @@
 #include "board/piece.h"
 #include "board/square.h"
 #include "board/move.h"
+#include "eval/eval.h"
 #include "eval/weight.h"
 #include "movegen/attack.h"
 #include "movegen/see.h"
@@ -85,6 +86,7 @@ void score_init_weights(int piece_activity_weight, int king_safety_weight,
   KingAttackUnit[PieceWB] = KingAttackUnit[PieceBB] = 1;
   KingAttackUnit[PieceWR] = KingAttackUnit[PieceBR] = 2;
   KingAttackUnit[PieceWQ] = KingAttackUnit[PieceBQ] = 4;
+  eval_cache_clear();
 }
 
 void score_pieces(const board_t* board, const material_info_t* mat_info,

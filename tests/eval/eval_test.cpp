@@ -262,3 +262,36 @@ TEST(Eval, TermsAddUpToTheTotals) {
 }
 
 }  // namespace
+
+// eval keeps recent values by position key: each weight change must drop them, or the
+// search would go on reading values of the old weights.
+TEST(EvalCache, EveryWeightChangeDropsTheKeptValues) {
+  // Queens on (king safety counts), a passed pawn on d5, pieces to move.
+  const char* fen = "r2q1rk1/pp3ppp/2n1b3/3P4/2B5/5N2/PP3PPP/R2QR1K1 w - - 0 14";
+  struct change_t {
+    const char* what;
+    void (*apply)();
+  };
+  static int Half;
+  Half = weight_from_percent(50);
+  const change_t changes[] = {
+      {"material", [] { material_init_weight(Half); }},
+      {"pawn structure", [] { pawn_init_weight(Half); }},
+      {"piece-square tables", [] { pst_build_weights(Half, Half, Half); }},
+      {"activity, king safety, passed pawns", [] { score_init_weights(Half, Half, Half); }},
+  };
+  for (const change_t& change : changes) {
+    SCOPED_TRACE(change.what);
+    eval_test_weights();
+    board_from_fen(&Board, fen);
+    const int before = eval(&Board);
+    EXPECT_EQ(eval(&Board), before);  // the kept value
+    change.apply();
+    board_from_fen(&Board, fen);  // piece-square sums of the new tables
+    eval_detail_t detail;
+    const int fresh = eval_detail(&Board, &detail);
+    EXPECT_NE(fresh, before);  // the change matters for this position
+    EXPECT_EQ(eval(&Board), fresh);
+  }
+  eval_test_weights();
+}
