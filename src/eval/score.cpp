@@ -25,26 +25,30 @@ const int KingAttackWeight[16] = {0, 0, 128, 192, 224, 240, 248, 252,
 // Penalty of an enemy pawn by its own relative rank: the nearer it storms, the worse.
 const int PawnStormPenalty[16] = {0, 0, 0, 0, 0, 0, 0, 10, 30, 60, 0, 0, 0, 0, 0, 0};
 
-const int KnightSteps[8] = {-33, -31, -18, -14, +14, +18, +31, +33};
-const int BishopDirs[4] = {-17, -15, +15, +17};
-const int RookDirs[4] = {-16, -1, +1, +16};
-const int QueenDirs[8] = {-17, -16, -15, -1, +1, +15, +16, +17};
+// Squares passed on one line plus the content that stops it, if it counts. The step is a
+// constant, so that each line is its own short loop with no table to read.
+template <int Inc>
+inline int ray_mobility(const int* square, int from, const int* mob_unit) {
+  const int* p = square + from + Inc;
+  while (*p == PieceEmpty) p += Inc;
+  return int((p - (square + from)) / Inc) - 1 + mob_unit[*p];
+}
 
-// Squares passed on each line plus the content that stops it, if it counts.
-inline int slider_mobility(const board_t* board, int from, const int* dirs, int dir_count,
-                           const int* mob_unit) {
-  int mob = 0;
-  for (int i = 0; i < dir_count; i++) {
-    int inc = dirs[i];
-    int to = from + inc;
-    int piece;
-    while ((piece = board->square[to]) == PieceEmpty) {
-      mob++;
-      to += inc;
-    }
-    mob += mob_unit[piece];
-  }
-  return mob;
+inline int knight_mobility(const int* square, int from, const int* mob_unit) {
+  return mob_unit[square[from - 33]] + mob_unit[square[from - 31]] +
+         mob_unit[square[from - 18]] + mob_unit[square[from - 14]] +
+         mob_unit[square[from + 14]] + mob_unit[square[from + 18]] +
+         mob_unit[square[from + 31]] + mob_unit[square[from + 33]];
+}
+
+inline int bishop_mobility(const int* square, int from, const int* mob_unit) {
+  return ray_mobility<-17>(square, from, mob_unit) + ray_mobility<-15>(square, from, mob_unit) +
+         ray_mobility<+15>(square, from, mob_unit) + ray_mobility<+17>(square, from, mob_unit);
+}
+
+inline int rook_mobility(const int* square, int from, const int* mob_unit) {
+  return ray_mobility<-16>(square, from, mob_unit) + ray_mobility<-1>(square, from, mob_unit) +
+         ray_mobility<+1>(square, from, mob_unit) + ray_mobility<+16>(square, from, mob_unit);
 }
 
 // The seventh-rank condition: enemy pawns still at home, or the enemy king behind them.
@@ -101,16 +105,15 @@ void score_pieces(const board_t* board, const material_info_t* mat_info,
       int piece = board->square[from];
       int kind = piece & ~ColourMask;
       if (kind == KindKnight) {
-        int mob = 0;
-        for (int step : KnightSteps) mob += mob_unit[board->square[from + step]];
+        int mob = knight_mobility(board->square, from, mob_unit);
         op += 4 * (mob - 4);
         eg += 4 * (mob - 4);
       } else if (kind == KindBishop) {
-        int mob = slider_mobility(board, from, BishopDirs, 4, mob_unit);
+        int mob = bishop_mobility(board->square, from, mob_unit);
         op += 5 * (mob - 6);
         eg += 5 * (mob - 6);
       } else if (kind == KindRook) {
-        int mob = slider_mobility(board, from, RookDirs, 4, mob_unit);
+        int mob = rook_mobility(board->square, from, mob_unit);
         op += 2 * (mob - 7);
         eg += 4 * (mob - 7);
         int file = square_file(from);
@@ -134,7 +137,8 @@ void score_pieces(const board_t* board, const material_info_t* mat_info,
           eg += 40;
         }
       } else if (kind == KindQueen) {
-        int mob = slider_mobility(board, from, QueenDirs, 8, mob_unit);
+        int mob = bishop_mobility(board->square, from, mob_unit) +
+                  rook_mobility(board->square, from, mob_unit);
         op += mob - 13;
         eg += 2 * (mob - 13);
         if (on_seventh(board, pawn_info, from, me)) {
