@@ -235,7 +235,7 @@ static int quiescence(board_t* board, int alpha, int beta, int depth, int height
         bool queen = captured != PieceEmpty && (captured & KindQueen) == KindQueen;
         bool runner = piece_is_pawn(captured) &&
                       square_rank_relative(captured_square, me) <= Rank2;
-        if (!queen && !runner && !move_is_check(move, board)) {
+        if (!queen && !runner) {
           int v = delta_base;
           if (move_is_en_passant(move)) {
             v += ValuePawn;
@@ -243,7 +243,8 @@ static int quiescence(board_t* board, int alpha, int beta, int depth, int height
             v += ValuePiece[board->square[to]];
           }
           if (move_is_promote(move)) v += ValueQueen - ValuePawn;
-          if (a >= v) {
+          // The check test last: it is the dearest, and only a prunable move needs it.
+          if (a >= v && !move_is_check(move, board)) {
             if (v > best) {
               best = v;
               pv[0] = NoMove;
