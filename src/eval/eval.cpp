@@ -15,9 +15,9 @@
 namespace {
 
 // Recent evaluations by the full position key (the value is a function of the position,
-// which the key identifies), direct-mapped by its low bits. 256 KiB, so that it mostly
-// stays in the cache.
-enum { EvalCacheSize = 16384 };
+// which the key identifies), direct-mapped by its low bits. 64 KiB: a larger table answers
+// more often but its misses in the processor cache cost more than they save.
+enum { EvalCacheSize = 4096 };
 
 struct eval_cache_entry_t {
   uint64_t key;
