@@ -320,7 +320,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
       // History pruning: late moves that rarely cut off are searched less deeply, or not.
       if (UseHistory && !in_check && new_depth < depth && played_count >= 3) {
         int n = played_count;
-        int h = sort.move_score;
+        int h = sort_move_score(&sort);
         int reduction;
         if (n <= 6 && h >= HistoryThreshold[1]) {
           reduction = 0;

@@ -102,7 +102,7 @@ void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, 
   sort->killer_b = Killer[height][1];
   sort->board = board;
   sort->next_index = 0;
-  sort->move_score = HistoryMax;
+  sort->move_slot = -1;
   list_clear(&sort->deferred);
   if (attack_is_check(attack)) {
     gen_evasions(&sort->moves, board, attack, true, false);
@@ -159,7 +159,12 @@ static bool sort_next_stage(sort_t* sort) {
       sort->stage_filter = FilterQuiet;
       return true;
     case StageBadCaptures:
-      *list = sort->deferred;
+      // Only the moves and values in use: the whole record is over a kilobyte.
+      list->count = sort->deferred.count;
+      for (int i = 0; i < list->count; i++) {
+        list->moves[i] = sort->deferred.moves[i];
+        list->values[i] = sort->deferred.values[i];
+      }
       sort->stage_filter = FilterBadCapture;
       return true;
     default:
@@ -174,7 +179,7 @@ int sort_next(sort_t* sort) {
       int move = sort->moves.moves[sort->next_index];
       int value = sort->moves.values[sort->next_index];
       sort->next_index++;
-      sort->move_score = HistoryMax;
+      sort->move_slot = -1;
 
       switch (sort->stage_filter) {
         case FilterNone:
@@ -213,8 +218,7 @@ int sort_next(sort_t* sort) {
             continue;
           }
           if (!pseudo_is_legal(move, board)) continue;
-          int slot = history_slot(move, board);
-          sort->move_score = HistHit[slot] * HistoryMax / HistTot[slot];
+          sort->move_slot = history_slot(move, board);
           return move;
         }
         default:

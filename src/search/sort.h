@@ -68,7 +68,7 @@ struct sort_t {
   int code_pos;
   int stage_filter;
   int next_index;
-  int move_score;  // of the move just returned: 16384, or the cut-off rate of a quiet move
+  int move_slot;   // learning-table slot of the quiet move just returned, -1 for the others
   board_t* board;
   list_t moves;
   list_t deferred;  // losing captures set aside by the good-capture stage
@@ -83,6 +83,13 @@ void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, 
                int hash_move);
 // The next legal move of the node, NoMove when there are no more.
 int sort_next(sort_t* sort);
+// Score of the move that sort_next returned last: HistoryMax, or for a move of the quiet
+// stage its cut-off rate, hits * HistoryMax / tries. Computed on demand (only history
+// pruning reads it, and the division is dear); the tables must not have changed since.
+inline int sort_move_score(const sort_t* sort) {
+  if (sort->move_slot < 0) return HistoryMax;
+  return HistHit[sort->move_slot] * HistoryMax / HistTot[sort->move_slot];
+}
 
 // A move that neither promotes nor captures (castling included).
 bool move_is_quiet(int move, const board_t* board);

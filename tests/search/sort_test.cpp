@@ -212,9 +212,9 @@ TEST(LearningTables, CutoffRatesCountTriesAndHits) {
   sort_init(&sort, &board, &attack, 4, 10, NoMove);
   for (int move = sort_next(&sort); move != NoMove; move = sort_next(&sort)) {
     if (move == a) {
-      EXPECT_EQ(sort.move_score, 16384 / 2);
+      EXPECT_EQ(sort_move_score(&sort), 16384 / 2);
     } else if (move == x || move == parse(&board, "h2h3")) {  // always cut off; never tried
-      EXPECT_EQ(sort.move_score, 16384);
+      EXPECT_EQ(sort_move_score(&sort), 16384);
     }
   }
 
