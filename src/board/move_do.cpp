@@ -21,6 +21,31 @@ namespace {
 
 inline int pawn_bit(int square, int side) { return 1 << (square_rank_relative(square, side) - Rank1); }
 
+// Inserts `square` at `index` of a NoSquare-terminated list of `*count` squares, shifting
+// the later entries up so the list keeps its order.
+inline void list_insert(board_t* board, int* list, int* count, int index, int square) {
+  const int size = *count;
+  for (int i = size; i > index; i--) {
+    list[i] = list[i - 1];
+    board->list_index[list[i]] = i;
+  }
+  list[size + 1] = NoSquare;
+  list[index] = square;
+  board->list_index[square] = index;
+  *count = size + 1;
+}
+
+// Removes the entry at `index`, shifting the later entries down.
+inline void list_remove(board_t* board, int* list, int* count, int index) {
+  const int size = *count - 1;
+  for (int i = index; i < size; i++) {
+    list[i] = list[i + 1];
+    board->list_index[list[i]] = i;
+  }
+  list[size] = NoSquare;
+  *count = size;
+}
+
 }  // namespace
 
 void square_set(board_t* board, int piece, int square, int index, bool update) {
@@ -29,30 +54,12 @@ void square_set(board_t* board, int piece, int square, int index, bool update) {
   const int p = PieceTo12[piece];
   board->square[square] = piece;
   if (piece_is_pawn(piece)) {
-    int* list = board->pawn_list[side];
-    const int size = board->pawn_count[side];
-    ASSERT(index >= 0 && index <= size && size < 8);
-    for (int i = size; i > index; i--) {
-      list[i] = list[i - 1];
-      board->list_index[list[i]] = i;
-    }
-    list[size + 1] = NoSquare;
-    list[index] = square;
-    board->list_index[square] = index;
-    board->pawn_count[side] = size + 1;
+    ASSERT(index >= 0 && index <= board->pawn_count[side] && board->pawn_count[side] < 8);
+    list_insert(board, board->pawn_list[side], &board->pawn_count[side], index, square);
     board->pawn_file_bits[side][square_file(square)] ^= pawn_bit(square, side);
   } else {
-    int* list = board->piece_list[side];
-    const int size = board->piece_count[side];
-    ASSERT(index >= 0 && index <= size && size < 16);
-    for (int i = size; i > index; i--) {
-      list[i] = list[i - 1];
-      board->list_index[list[i]] = i;
-    }
-    list[size + 1] = NoSquare;
-    list[index] = square;
-    board->list_index[square] = index;
-    board->piece_count[side] = size + 1;
+    ASSERT(index >= 0 && index <= board->piece_count[side] && board->piece_count[side] < 16);
+    list_insert(board, board->piece_list[side], &board->piece_count[side], index, square);
   }
   board->total_count++;
   const int n = board->type_count[p]++;
@@ -75,24 +82,10 @@ void square_clear(board_t* board, int piece, int square, bool update) {
   const int index = board->list_index[square];
   board->list_index[square] = -1;
   if (piece_is_pawn(piece)) {
-    int* list = board->pawn_list[side];
-    const int size = board->pawn_count[side] - 1;
-    for (int i = index; i < size; i++) {
-      list[i] = list[i + 1];
-      board->list_index[list[i]] = i;
-    }
-    list[size] = NoSquare;
-    board->pawn_count[side] = size;
+    list_remove(board, board->pawn_list[side], &board->pawn_count[side], index);
     board->pawn_file_bits[side][square_file(square)] ^= pawn_bit(square, side);
   } else {
-    int* list = board->piece_list[side];
-    const int size = board->piece_count[side] - 1;
-    for (int i = index; i < size; i++) {
-      list[i] = list[i + 1];
-      board->list_index[list[i]] = i;
-    }
-    list[size] = NoSquare;
-    board->piece_count[side] = size;
+    list_remove(board, board->piece_list[side], &board->piece_count[side], index);
   }
   board->total_count--;
   const int n = --board->type_count[p];

@@ -26,25 +26,6 @@ int FutilityBase = 80;
 int FutilityStep = 20;
 int FutilityDepth = 3;
 
-static inline void pv_cat(uint16_t* pv, int move, const uint16_t* child) {
-  pv[0] = uint16_t(move);
-  int i = 0;
-  while (child[i] != NoMove) {
-    pv[i + 1] = child[i];
-    i++;
-  }
-  pv[i + 1] = NoMove;
-}
-
-static inline void pv_copy(uint16_t* dst, const uint16_t* src) {
-  int i = 0;
-  while (src[i] != NoMove) {
-    dst[i] = src[i];
-    i++;
-  }
-  dst[i] = NoMove;
-}
-
 static inline void node_enter(int height) {
   SearchCurrent.nodes++;
   SearchInfo.check_countdown--;

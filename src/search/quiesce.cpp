@@ -90,17 +90,6 @@ bool lone_king_stalemate(const board_t* board) {
 static int quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t* pv,
                       int static_hint, bool hint_exact);
 
-// Copies `move` followed by the child's line into `pv`.
-static inline void pv_cat(uint16_t* pv, int move, const uint16_t* child) {
-  pv[0] = uint16_t(move);
-  int i = 0;
-  while (child[i] != NoMove) {
-    pv[i + 1] = child[i];
-    i++;
-  }
-  pv[i + 1] = NoMove;
-}
-
 // A pawn of `side` arriving on its seventh or eighth rank.
 static inline bool pawn_nears_promotion(int piece, int to, int side) {
   return piece_is_pawn(piece) && square_rank_relative(to, side) >= Rank7;

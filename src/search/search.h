@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/move.h"
 #include "movegen/list.h"
 #include "shell/system.h"
 
@@ -100,3 +101,25 @@ void search_clear();
 // Moves to mate printed for a mate score (positive: the side to move mates), 0 for a
 // centipawn score.
 int search_mate_count(int score);
+
+// Principal variations are NoMove-terminated move arrays.
+// Writes `move` followed by the child's line into `pv`.
+inline void pv_cat(uint16_t* pv, int move, const uint16_t* child) {
+  pv[0] = uint16_t(move);
+  int i = 0;
+  while (child[i] != NoMove) {
+    pv[i + 1] = child[i];
+    i++;
+  }
+  pv[i + 1] = NoMove;
+}
+
+// Copies the line `src` into `dst`.
+inline void pv_copy(uint16_t* dst, const uint16_t* src) {
+  int i = 0;
+  while (src[i] != NoMove) {
+    dst[i] = src[i];
+    i++;
+  }
+  dst[i] = NoMove;
+}
