@@ -32,9 +32,6 @@ inline void fuzz_engine_tables() {
   option_store("OwnBook", "false");
   option_store("Hash", "4");
   startup_fill_tables();
-  trans_startup();
-  book_startup();
-  search_clear();
-  board_from_fen(&SearchInput.position, StartFen);
+  startup_reset_state();
   init();
 }

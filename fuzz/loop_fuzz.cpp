@@ -194,15 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   srand(1);
   option_defaults_apply();
   free(Trans.entries);
-  trans_startup();
   book_close();
-  book_startup();
-  Init = false;
-  Searching = false;
-  Infinite = false;
-  Delay = false;
-  search_clear();
-  board_from_fen(&SearchInput.position, StartFen);
+  startup_reset_state();
 
   if (setjmp(Harness) == 0) {
     InEngine = true;

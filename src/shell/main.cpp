@@ -3,10 +3,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "board/fen.h"
-#include "book/book.h"
-#include "search/search.h"
-#include "search/trans.h"
 #include "shell/loop.h"
 #include "shell/option.h"
 #include "shell/startup.h"
@@ -21,15 +17,7 @@ int main() {
 
   option_defaults_apply();  // every option from its default text
   startup_fill_tables();  // the fixed tables, each after the ones it is built from
-  trans_startup();  // empty transposition table: no slots until init
-  book_startup();   // no book file open, size 0
-  Init = false;
-  Searching = false;
-  Infinite = false;
-  Delay = false;
-  search_clear();
-  // Set up before init builds Pst: the start position's sums are 0 either way.
-  board_from_fen(&SearchInput.position, StartFen);
+  startup_reset_state();  // empty tables, no book, flags cleared, the start position
 
   for (;;) loop_step();
 }

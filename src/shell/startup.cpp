@@ -1,11 +1,16 @@
 #include "shell/startup.h"
 
+#include "board/fen.h"
 #include "board/hash.h"
 #include "board/move_do.h"
 #include "board/piece.h"
 #include "board/square.h"
+#include "book/book.h"
 #include "eval/pawn.h"
 #include "movegen/attack.h"
+#include "search/search.h"
+#include "search/trans.h"
+#include "shell/loop.h"
 
 void startup_fill_tables() {
   square_init();    // SquareTo64, SquareIsPromote
@@ -15,4 +20,16 @@ void startup_fill_tables() {
   attack_init();    // Distance, DeltaIncLine, DeltaIncAll, DeltaMask, IncMask, PieceCode, ...
   move_do_init();   // castling-right masks CastleMask
   hash_init();      // castling-rights keys Castle64
+}
+
+void startup_reset_state() {
+  trans_startup();  // empty transposition table: no slots until init
+  book_startup();   // no book file open, size 0
+  Init = false;
+  Searching = false;
+  Infinite = false;
+  Delay = false;
+  search_clear();
+  // Set up before init builds Pst: the start position's sums are 0 either way.
+  board_from_fen(&SearchInput.position, StartFen);
 }
