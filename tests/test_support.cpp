@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <cerrno>
+#include <fstream>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +9,12 @@
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "board/fen.h"
+#include "board/move.h"
+#include "movegen/list.h"
+#include "movegen/move_gen.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -198,4 +205,35 @@ std::vector<std::string> split_lines(const std::string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+std::vector<std::string> perft_fens() {
+  std::vector<std::string> fens;
+  std::ifstream in(test_data_path("perft.epd"));
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t end = line.find(" ;");
+    if (end != std::string::npos) line = line.substr(0, end);
+    if (!line.empty()) fens.push_back(line);
+  }
+  return fens;
+}
+
+std::vector<std::string> legal_move_texts(const std::string& fen) {
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    startup_fill_tables();
+  }
+  static board_t board;
+  board_from_fen(&board, fen.c_str());
+  list_t list;
+  gen_legal_moves(&list, &board);
+  std::vector<std::string> texts;
+  for (int i = 0; i < list.count; i++) {
+    char text[MoveStringSize];
+    move_to_string(list.moves[i], text, sizeof text);
+    texts.push_back(text);
+  }
+  return texts;
 }

@@ -46,3 +46,8 @@ int engine_close(engine_t* engine, int timeout_ms = 10000);
 std::string test_data_path(const std::string& name);
 // Splits text into lines (without newlines).
 std::vector<std::string> split_lines(const std::string& text);
+
+// The FEN texts of tests/data/perft.epd (the reference counts cut off), in file order.
+std::vector<std::string> perft_fens();
+// The legal moves of a position as coordinate texts, in the engine's generation order.
+std::vector<std::string> legal_move_texts(const std::string& fen);

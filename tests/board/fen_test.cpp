@@ -61,11 +61,8 @@ TEST(FenReader, HugeHalfmoveClockIsBoundedWithoutOverflow) {
 }
 
 TEST(FenReader, RoundTripsEveryReferencePosition) {
-  std::ifstream epd(test_data_path("perft.epd"));
-  std::string line;
   int count = 0;
-  while (std::getline(epd, line)) {
-    const std::string fen = line.substr(0, line.find(" ;"));
+  for (const std::string& fen : perft_fens()) {
     auto board = board_make(fen);
     ASSERT_TRUE(board_is_ok(board.get())) << fen;
     auto again = board_make(fen_of(board.get()));

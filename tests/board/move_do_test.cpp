@@ -36,19 +36,11 @@ void walk(board_t* board, int depth, int* checked) {
   }
 }
 
-std::vector<std::string> reference_fens() {
-  std::ifstream epd(test_data_path("perft.epd"));
-  std::vector<std::string> fens;
-  std::string line;
-  while (std::getline(epd, line)) fens.push_back(line.substr(0, line.find(" ;")));
-  return fens;
-}
-
 }  // namespace
 
 TEST(MakeUnmake, RestoresEveryFieldOverTheReferenceTrees) {
   int checked = 0;
-  for (const std::string& fen : reference_fens()) {
+  for (const std::string& fen : perft_fens()) {
     auto board = board_make(fen);
     walk(board.get(), 3, &checked);
     if (HasFailure()) return;

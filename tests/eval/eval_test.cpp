@@ -29,18 +29,6 @@ eval_detail_t detail_of(const std::string& fen) {
   return detail;
 }
 
-std::vector<std::string> perft_fens() {
-  std::vector<std::string> fens;
-  std::ifstream in(test_data_path("perft.epd"));
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t end = line.find(" ;");
-    if (end != std::string::npos) line = line.substr(0, end);
-    if (!line.empty()) fens.push_back(line);
-  }
-  return fens;
-}
-
 struct symmetry_count_t {
   int seen = 0;
   int attack_asymmetric = 0;  // positions whose king-attack count differs from the mirror's

@@ -37,14 +37,6 @@ bool mover_in_check(const board_t* board) {
   return square_attacked(board, board->turn, board_king(board, board->turn ^ 1));
 }
 
-std::vector<std::string> reference_fens() {
-  std::ifstream epd(test_data_path("perft.epd"));
-  std::vector<std::string> fens;
-  std::string line;
-  while (std::getline(epd, line)) fens.push_back(line.substr(0, line.find(" ;")));
-  return fens;
-}
-
 }  // namespace
 
 TEST(MoveGen, StartPositionOrder) {
@@ -324,7 +316,7 @@ void cross_check_tree(board_t* board, int depth) {
 }  // namespace
 
 TEST(MoveGenCrossCheck, EveryGeneratorAgreesWithMakeAndTest) {
-  std::vector<std::string> fens = reference_fens();
+  std::vector<std::string> fens = perft_fens();
   // Positions with the special cases close at hand: en-passant evasions and pins on the
   // rank, promotions with captures, castles that check.
   fens.push_back("7k/b7/8/2pP4/3K4/8/8/8 w - c6 0 1");

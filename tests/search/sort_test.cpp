@@ -32,12 +32,9 @@ std::vector<int> drain(board_t* board, int height, int hash_move) {
 TEST(MoveOrdering, HandsOutEveryLegalMoveOnceOverThePerftPositions) {
   search_test_startup();
   sort_code_init();
-  std::ifstream file(test_data_path("perft.epd"));
-  std::string line;
   int positions = 0;
   static board_t board;
-  while (std::getline(file, line)) {
-    std::string fen = line.substr(0, line.find(';'));
+  for (const std::string& fen : perft_fens()) {
     SCOPED_TRACE(fen);
     board_from_fen(&board, fen.c_str());
     list_t legal;

@@ -109,26 +109,6 @@ long long ms_since(clock_type::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - start).count();
 }
 
-// The legal moves of a position, as texts, with the engine's own generator.
-std::vector<std::string> legal_texts(const std::string& fen) {
-  static bool ready = false;
-  if (!ready) {
-    ready = true;
-    startup_fill_tables();
-  }
-  static board_t board;
-  board_from_fen(&board, fen.c_str());
-  list_t list;
-  gen_legal_moves(&list, &board);
-  std::vector<std::string> texts;
-  for (int i = 0; i < list.count; i++) {
-    char text[MoveStringSize];
-    move_to_string(list.moves[i], text, sizeof text);
-    texts.push_back(text);
-  }
-  return texts;
-}
-
 std::string bestmove_of(const std::string& line) {
   size_t end = line.find(' ', 9);
   return line.substr(9, end == std::string::npos ? std::string::npos : end - 9);
@@ -164,7 +144,7 @@ TEST(GoPipes, MovetimeAnswersWithinItsHardLimit) {
   long long elapsed = ms_since(start);
   EXPECT_GE(elapsed, 250);
   EXPECT_LE(elapsed, 300 + 200);
-  EXPECT_TRUE(contains(legal_texts(StartPosition), bestmove_of(line))) << line;
+  EXPECT_TRUE(contains(legal_move_texts(StartPosition), bestmove_of(line))) << line;
   EXPECT_EQ(engine_close(&engine), 0);
 }
 
@@ -184,7 +164,7 @@ TEST(GoPipes, ClockSearchNeverOverrunsTheHardLimit) {
     std::string line;
     ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 10000));
     EXPECT_LE(ms_since(start), 1875 + 200) << fen;
-    EXPECT_TRUE(contains(legal_texts(fen), bestmove_of(line))) << line;
+    EXPECT_TRUE(contains(legal_move_texts(fen), bestmove_of(line))) << line;
     engine_close(&engine);
   }
 }
@@ -219,7 +199,7 @@ TEST(GoPipes, IsreadyIsAnsweredDuringASearchAndStopSendsTheClosingLines) {
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen[seen.size() - 3].rfind("info time ", 0), 0u);
   EXPECT_EQ(seen[seen.size() - 2].rfind("info hashfull ", 0), 0u);
-  EXPECT_TRUE(contains(legal_texts(StartPosition), bestmove_of(line))) << line;
+  EXPECT_TRUE(contains(legal_move_texts(StartPosition), bestmove_of(line))) << line;
   EXPECT_EQ(engine_close(&engine), 0);
 }
 
@@ -238,7 +218,7 @@ TEST(GoPipes, CompletedInfiniteSearchHoldsItsBestMoveUntilStop) {
   EXPECT_FALSE(engine_read_line(&engine, &line, 300)) << line;
   engine_send(&engine, "stop");
   ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line));
-  EXPECT_TRUE(contains(legal_texts(LoneKings), bestmove_of(line))) << line;
+  EXPECT_TRUE(contains(legal_move_texts(LoneKings), bestmove_of(line))) << line;
   // Idle again: "stop" does nothing, a new search runs.
   engine_send(&engine, "stop");
   engine_send(&engine, "isready");
@@ -291,11 +271,11 @@ TEST(GoPipes, CommandsThatChangeTheStateAreIgnoredDuringASearch) {
   ASSERT_TRUE(engine_wait_for(&engine, "uciok", &line));
   engine_send(&engine, "stop");
   ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line));
-  EXPECT_TRUE(contains(legal_texts(StartPosition), bestmove_of(line))) << line;
+  EXPECT_TRUE(contains(legal_move_texts(StartPosition), bestmove_of(line))) << line;
   // The ignored "go depth 1" left nothing behind; the position is still the start.
   engine_send(&engine, "go depth 2");
   ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line));
-  EXPECT_TRUE(contains(legal_texts(StartPosition), bestmove_of(line))) << line;
+  EXPECT_TRUE(contains(legal_move_texts(StartPosition), bestmove_of(line))) << line;
   EXPECT_FALSE(engine_read_line(&engine, &line, 300)) << line;
   EXPECT_EQ(engine_close(&engine), 0);
 }

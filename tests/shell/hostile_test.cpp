@@ -22,26 +22,6 @@ namespace {
 const char StartPosition[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char BookOff[] = "setoption name OwnBook value false";
 
-// The legal moves of a position, as texts, from the engine's own generator.
-std::vector<std::string> legal_texts(const char* fen) {
-  static bool ready = false;
-  if (!ready) {
-    ready = true;
-    startup_fill_tables();
-  }
-  static board_t board;
-  board_from_fen(&board, fen);
-  list_t list;
-  gen_legal_moves(&list, &board);
-  std::vector<std::string> texts;
-  for (int i = 0; i < list.count; i++) {
-    char text[MoveStringSize];
-    move_to_string(list.moves[i], text, sizeof text);
-    texts.push_back(text);
-  }
-  return texts;
-}
-
 // "position startpos moves" and the knights' dance g1f3 g8f6 f3g1 f6g8 repeated, `count`
 // moves in all, with `pad` extra blanks before the first move.
 std::string knight_shuffle(int count, int pad = 0) {
@@ -84,7 +64,7 @@ void expect_outcome(const hostile_case_t& c) {
   EXPECT_EQ(run.err, "") << c.name;
   ASSERT_FALSE(out.empty()) << c.name;
   EXPECT_EQ(out.back(), "readyok") << c.name;
-  const std::vector<std::string> legal = legal_texts(c.fen);
+  const std::vector<std::string> legal = legal_move_texts(c.fen);
   int answered = 0;
   for (const std::string& line : out) {
     if (line.compare(0, 9, "bestmove ") != 0) continue;
@@ -194,7 +174,7 @@ TEST(HostileInput, DeepSearchKeepsAnsweringUntilStopped) {
   ASSERT_TRUE(engine_wait_for(&engine, "readyok", &line, 20000));
   engine_send(&engine, "stop");
   ASSERT_TRUE(engine_wait_for(&engine, "bestmove ", &line, 20000));
-  const std::vector<std::string> legal = legal_texts(StartPosition);
+  const std::vector<std::string> legal = legal_move_texts(StartPosition);
   std::string move = line.substr(9, line.find(' ', 9) - 9);
   bool found = false;
   for (const std::string& text : legal) found = found || text == move;
