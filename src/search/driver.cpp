@@ -11,6 +11,7 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/sort.h"
+#include "search/strength.h"
 #include "search/trans.h"
 #include "shell/loop.h"
 #include "shell/option.h"
@@ -94,11 +95,64 @@ void search_full_init(list_t* list, board_t* board) {
   }
 }
 
+// Limits the root list to the moves of "go searchmoves" that are legal here; with none of
+// them left every legal move stays.
+static void root_limit_to_search_moves(list_t* root) {
+  const list_t* wanted = &SearchInput.search_moves;
+  if (wanted->count == 0) return;
+  list_t kept;
+  list_clear(&kept);
+  for (int i = 0; i < root->count; i++) {
+    if (list_contains(wanted, root->moves[i])) list_add_value(&kept, root->moves[i], root->values[i]);
+  }
+  if (kept.count > 0) *root = kept;
+}
+
+// The book's move for the root, or NoMove; a book move outside "go searchmoves" is not
+// played. The move is named in an "info string" line with its share of the book's weight.
+static int search_book_move() {
+  int weight = 0;
+  int64_t total = 0;
+  int move = book_move_weighted(&SearchInput.position, &weight, &total);
+  if (move == NoMove) return NoMove;
+  if (SearchInput.search_moves.count > 0 && !list_contains(&SearchInput.search_moves, move)) {
+    return NoMove;
+  }
+  char text[MoveStringSize];
+  move_to_string(move, text, sizeof text);
+  int share = total > 0 ? int((int64_t(weight) * 100 + total / 2) / total) : 0;
+  send("info string book move %s (weight %d%%)", text, share);
+  return move;
+}
+
+// With the strength limit on, the move to play is drawn from the lines of the last
+// completed iteration; the chosen line becomes the best line and is sent.
+static void search_play_at_strength(const strength_plan_t* plan) {
+  if (!plan->limited || SearchMulti.depth == 0 || SearchMulti.count < 2) return;
+  int k = strength_choose(SearchMulti.score, SearchMulti.count, plan->margin, strength_random);
+  if (k == 0 && SearchBest.line[0] == SearchMulti.line[0][0]) return;
+  SearchBest.root_move = SearchMulti.line[k][0];
+  SearchBest.score = SearchMulti.score[k];
+  SearchBest.bound = BoundExact;
+  SearchBest.at_depth = SearchMulti.depth;
+  pv_copy(SearchBest.line, SearchMulti.line[k]);
+  search_update_best();
+}
+
 void search() {
+  // Several lines for MultiPV, and for the choice of a limited strength.
+  strength_plan_t plan = {false, 0, 0};
+  if (option_get_bool("UCI_LimitStrength")) plan = strength_plan(search_option_int("UCI_Elo"));
+  int shown = search_option_int("MultiPV");
+  SearchMulti.shown = shown;
+  SearchMulti.width = plan.limited && shown < StrengthWidth ? StrengthWidth : shown;
+  SearchMulti.depth = 0;
+  SearchMulti.count = 0;
+
   // Book.
   if (option_get_bool("OwnBook") && !SearchInput.until_stopped && BookFile != nullptr &&
       BookSize > 0) {
-    int move = book_move();
+    int move = search_book_move();
     if (move != NoMove) {
       SearchBest.root_move = move;
       SearchBest.score = 1;
@@ -111,7 +165,22 @@ void search() {
     }
   }
 
+  if (plan.limited) {
+    // A budget below the check interval needs checks that come often enough to keep it.
+    if (!SearchInput.nodes_capped || SearchInput.node_cap > plan.node_budget) {
+      SearchInput.nodes_capped = true;
+      SearchInput.node_cap = plan.node_budget;
+    }
+    int64_t interval = plan.node_budget / 8;
+    if (interval < 64) interval = 64;
+    if (interval < SearchInfo.check_interval) {
+      SearchInfo.check_interval = int(interval);
+      SearchInfo.check_countdown = int(interval);
+    }
+  }
+
   gen_legal_moves(&SearchInput.root_list, &SearchInput.position);
+  root_limit_to_search_moves(&SearchInput.root_list);
   if (SearchInput.root_list.count <= 1) {
     SearchInput.depth_capped = true;
     SearchInput.depth_cap = 4;
@@ -120,6 +189,7 @@ void search() {
   if (setjmp(SearchInfo.abort_point) != 0) {
     // Abandoned by search_check: SearchBest keeps the best line found so far.
     search_update_current();
+    search_play_at_strength(&plan);
     return;
   }
 
@@ -131,13 +201,15 @@ void search() {
     SearchRoot.best_changed = false;
     SearchCurrent.work_board = SearchInput.position;
 
-    if (depth == 1) {
+    if (SearchMulti.width > 1) {
+      full_root_multi(depth);
+      search_send_multipv();
+    } else if (depth == 1) {
       full_root(-ScoreInfinite, ScoreInfinite, 1, true);
     } else {
       full_root(SearchRoot.prev_score - AspirationWindow,
                 SearchRoot.prev_score + AspirationWindow, depth, false);
     }
-
     search_update_current();
     send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
          SearchCurrent.sel_depth, SearchCurrent.elapsed * 1000.0,
@@ -178,4 +250,5 @@ void search() {
       break;
     }
   }
+  search_play_at_strength(&plan);
 }

@@ -1,6 +1,7 @@
 #include "search/report.h"
 
 #include <csetjmp>
+#include <cstdio>
 
 #include "board/move.h"
 #include "search/search.h"
@@ -35,30 +36,47 @@ static void pv_to_text(const uint16_t* line, char* text, int size) {
   }
 }
 
+// One "info depth" line for a root line; `rank` (from 1) adds the "multipv" field when
+// several lines are shown.
+static void send_pv_line(int depth, int rank, int score, int bound, const uint16_t* line) {
+  char pv[PvTextSize];
+  pv_to_text(line, pv, PvTextSize);
+
+  int mate = search_mate_count(score);
+  const char* bound_text = "";
+  if (bound == BoundLower) bound_text = " lowerbound";
+  if (bound == BoundUpper) bound_text = " upperbound";
+  char multipv[24] = "";
+  if (rank > 0) snprintf(multipv, sizeof multipv, " multipv %d", rank);
+  send("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld pv %s", depth,
+       SearchCurrent.sel_depth, multipv, mate != 0 ? "mate" : "cp", mate != 0 ? mate : score,
+       bound_text, SearchCurrent.elapsed * 1000.0, (long long)SearchCurrent.nodes, pv);
+}
+
 void search_update_best() {
   search_update_current();
+  send_pv_line(SearchBest.at_depth, 0, SearchBest.score, SearchBest.bound, SearchBest.line);
+  search_note_best();
+}
 
-  char pv[PvTextSize];
-  pv_to_text(SearchBest.line, pv, PvTextSize);
-
-  int score = SearchBest.score;
-  int mate = search_mate_count(score);
-  const char* bound = "";
-  if (SearchBest.bound == BoundLower) bound = " lowerbound";
-  if (SearchBest.bound == BoundUpper) bound = " upperbound";
-  send("info depth %d seldepth %d score %s %d%s time %.0f nodes %lld pv %s",
-       SearchBest.at_depth, SearchCurrent.sel_depth, mate != 0 ? "mate" : "cp",
-       mate != 0 ? mate : score, bound, SearchCurrent.elapsed * 1000.0,
-       (long long)SearchCurrent.nodes, pv);
-
+void search_note_best() {
   if (SearchBest.at_depth > 1) {
-    if (score < SearchRoot.prev_score - 49) {
+    if (SearchBest.score < SearchRoot.prev_score - 49) {
       SearchRoot.dropped = true;
       SearchRoot.obvious_move = false;
       SearchRoot.stop_pending = false;
     } else {
       SearchRoot.dropped = false;
     }
+  }
+}
+
+void search_send_multipv() {
+  search_update_current();
+  int shown = SearchMulti.shown < SearchMulti.count ? SearchMulti.shown : SearchMulti.count;
+  for (int i = 0; i < shown; i++) {
+    send_pv_line(SearchMulti.depth, i + 1, SearchMulti.score[i], BoundExact,
+                 SearchMulti.line[i]);
   }
 }
 

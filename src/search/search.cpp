@@ -7,6 +7,7 @@ search_info_t SearchInfo;
 search_root_t SearchRoot;
 search_current_t SearchCurrent;
 search_best_t SearchBest;
+search_multipv_t SearchMulti;
 
 void search_clear() {
   SearchInput.until_stopped = false;
@@ -17,6 +18,7 @@ void search_clear() {
   SearchInput.hard_time = 0.0;
   SearchInput.nodes_capped = false;
   SearchInput.node_cap = 0;
+  list_clear(&SearchInput.search_moves);
 
   SearchInfo.may_abort = false;
   SearchInfo.stop_requested = false;
@@ -29,6 +31,11 @@ void search_clear() {
   SearchBest.bound = BoundNone;
   SearchBest.at_depth = 0;
   SearchBest.line[0] = NoMove;
+
+  SearchMulti.width = 1;
+  SearchMulti.shown = 1;
+  SearchMulti.depth = 0;
+  SearchMulti.count = 0;
 
   SearchRoot.iter_depth = 0;
   SearchRoot.cur_move = NoMove;

@@ -30,6 +30,11 @@ uci_option_t Option[] = {
     {"King Safety", true, "100", "spin", "min 0 max 400", nullptr},
     {"Pawn Structure", true, "100", "spin", "min 0 max 400", nullptr},
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
+    // Beyond the 23 above, in the names and types GUIs know from other engines.
+    {"MultiPV", true, "1", "spin", "min 1 max 256", nullptr},
+    {"UCI_LimitStrength", true, "false", "check", "", nullptr},
+    {"UCI_Elo", true, "1500", "spin", "min 1350 max 2600", nullptr},
+    {"Clear Hash", true, "", "button", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

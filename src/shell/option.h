@@ -6,12 +6,13 @@ struct uci_option_t {
   const char* name;          // announced name; compared without regard to case
   bool listed;               // announced by "uci"
   const char* default_text;  // value before any "setoption"
-  const char* type_name;     // "spin", "check", "string" or "combo"
+  const char* type_name;     // "spin", "check", "string", "combo" or "button"
   const char* range_text;    // announced after the value: "min 4 max 1024", "var ...", or ""
   char* value;               // current value, an owned copy; null until the defaults apply
 };
 
-// The 23 options in announcement order, closed by a row whose name is null.
+// The options in announcement order (the 23 of the engine's own first, then those GUIs
+// know from other engines), closed by a row whose name is null.
 extern uci_option_t Option[];
 
 // Sets every option to its default text.

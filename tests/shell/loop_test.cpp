@@ -40,6 +40,10 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
       "option name King Safety type spin default 100 min 0 max 400",
       "option name Pawn Structure type spin default 100 min 0 max 400",
       "option name Passed Pawns type spin default 100 min 0 max 400",
+      "option name MultiPV type spin default 1 min 1 max 256",
+      "option name UCI_LimitStrength type check default false",
+      "option name UCI_Elo type spin default 1500 min 1350 max 2600",
+      "option name Clear Hash type button",
       "uciok",
   };
 }
