@@ -354,7 +354,7 @@ TEST(GoPipes, ShortClocksStillSearchAndNeverOverrun) {
     int clock_ms, inc_ms;
   };
   const clock_case_t clocks[] = {{1000, 0}, {1000, 100}, {600, 10}, {300, 0}};
-  const char* fen = "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 0 9";
+  const char* fen = StartPosition;
   for (const clock_case_t& c : clocks) {
     SCOPED_TRACE(c.clock_ms);
     engine_t engine;
