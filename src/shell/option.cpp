@@ -30,7 +30,8 @@ uci_option_t Option[] = {
     {"King Safety", true, "100", "spin", "min 0 max 400", nullptr},
     {"Pawn Structure", true, "100", "spin", "min 0 max 400", nullptr},
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
-    // Beyond the 23 above, in the names and types GUIs know from other engines.
+    // Options beyond the first 23, with the names GUIs know from other engines.
+    {"Move Overhead", true, "10", "spin", "min 0 max 5000", nullptr},
     {"MultiPV", true, "1", "spin", "min 1 max 256", nullptr},
     {"UCI_LimitStrength", true, "false", "check", "", nullptr},
     {"UCI_Elo", true, "1500", "spin", "min 1350 max 2600", nullptr},
