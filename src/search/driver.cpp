@@ -126,11 +126,11 @@ static int search_book_move() {
 }
 
 // With the strength limit on, the move to play is drawn from the lines of the last
-// completed iteration; the chosen line becomes the best line and is sent.
+// completed iteration; a line other than the best becomes the best line and is sent.
 static void search_play_at_strength(const strength_plan_t* plan) {
   if (!plan->limited || SearchMulti.depth == 0 || SearchMulti.count < 2) return;
   int k = strength_choose(SearchMulti.score, SearchMulti.count, plan->margin, strength_random);
-  if (k == 0 && SearchBest.line[0] == SearchMulti.line[0][0]) return;
+  if (k == 0) return;  // the best line stands
   SearchBest.root_move = SearchMulti.line[k][0];
   SearchBest.score = SearchMulti.score[k];
   SearchBest.bound = BoundExact;

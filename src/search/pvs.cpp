@@ -182,10 +182,11 @@ int full_root_multi(int depth) {
     move_do(board, move, &undo);
     // Until `width` lines are held every move gets the full window; after that a move
     // must beat the weakest line kept, in a null-window test first.
-    int floor = top_count < width ? -ScoreInfinite : top[width - 1];
+    bool line_free = top_count < width;
+    int floor = line_free ? -ScoreInfinite : top[width - 1];
     int v;
     bool exact;
-    if (floor == -ScoreInfinite) {
+    if (line_free) {
       v = -full_search(board, -ScoreInfinite, ScoreInfinite, new_depth, 1, child_pv, PvNode);
       exact = true;
     } else {
