@@ -16,11 +16,11 @@ struct strength_anchor_t {
   double margin;
 };
 const strength_anchor_t StrengthAnchors[] = {
-    {1350, 200, 250},
-    {1700, 1000, 120},
-    {2000, 4000, 60},
-    {2300, 20000, 20},
-    {StrengthEloMax, 200000, 0},
+    {1350, 800, 130},
+    {1400, 1000, 120},
+    {1700, 3000, 85},
+    {2000, 100000, 10},
+    {StrengthEloMax, 400000, 0},
 };
 
 uint64_t Seed = 0;
