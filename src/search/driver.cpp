@@ -103,7 +103,8 @@ static void root_limit_to_search_moves(list_t* root) {
   list_t kept;
   list_clear(&kept);
   for (int i = 0; i < root->count; i++) {
-    if (list_contains(wanted, root->moves[i])) list_add_value(&kept, root->moves[i], root->values[i]);
+    int move = root->moves[i];
+    if (list_contains(wanted, move)) list_add_value(&kept, move, root->values[i]);
   }
   if (kept.count > 0) *root = kept;
 }
@@ -125,11 +126,14 @@ static int search_book_move() {
   return move;
 }
 
-// With the strength limit on, the move to play is drawn from the lines of the last
-// completed iteration; a line other than the best becomes the best line and is sent.
+// With the strength limit on, the move to play is drawn from the best lines of the last
+// completed iteration (not in analysis, which shows the engine's own choice); a line other
+// than the best becomes the best line and is sent.
 static void search_play_at_strength(const strength_plan_t* plan) {
-  if (!plan->limited || SearchMulti.depth == 0 || SearchMulti.count < 2) return;
-  int k = strength_choose(SearchMulti.score, SearchMulti.count, plan->margin, strength_random);
+  if (!plan->limited || SearchInput.until_stopped || SearchMulti.depth == 0) return;
+  int count = SearchMulti.count < StrengthWidth ? SearchMulti.count : StrengthWidth;
+  if (count < 2) return;
+  int k = strength_choose(SearchMulti.score, count, plan->margin, strength_random);
   if (k == 0) return;  // the best line stands
   SearchBest.root_move = SearchMulti.line[k][0];
   SearchBest.score = SearchMulti.score[k];
@@ -210,6 +214,7 @@ void search() {
       full_root(SearchRoot.prev_score - AspirationWindow,
                 SearchRoot.prev_score + AspirationWindow, depth, false);
     }
+
     search_update_current();
     send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
          SearchCurrent.sel_depth, SearchCurrent.elapsed * 1000.0,
