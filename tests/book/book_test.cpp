@@ -239,6 +239,15 @@ TEST(BookEngine, BookMoveIsPlayedAtOnceButNotInInfiniteSearches) {
                    "\nisready\nsetoption name OwnBook value true\nposition startpos\ngo depth 1\n"
                    "isready\n");
   lines = split_lines(run.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "info depth 1");
+  // A book opened at the first isready is not used once "OwnBook" is switched off.
+  run = run_engine("setoption name BookFile value " + path +
+                   "\nisready\nsetoption name OwnBook value false\nposition startpos\ngo depth 1\n"
+                   "isready\n");
+  lines = split_lines(run.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "readyok");
   EXPECT_EQ(lines[2], "info depth 1");
   unlink(path.c_str());
 }
