@@ -76,8 +76,10 @@ TEST(GoLimits, TimeAllocationAndDepthFigures) {
     go_read(c.line, &args);
     go_set_limits(&args, c.turn, c.ponder);
     EXPECT_EQ(SearchInput.time_capped, c.time_capped);
-    EXPECT_NEAR(SearchInput.soft_time, c.soft, 1e-9);
-    EXPECT_NEAR(SearchInput.hard_time, c.hard, 1e-9);
+    // Exact: the figures are double-precision arithmetic, the same to the last bit in
+    // every build (the i386 build computes with SSE2, not the x87 unit's wider registers).
+    EXPECT_EQ(SearchInput.soft_time, c.soft);
+    EXPECT_EQ(SearchInput.hard_time, c.hard);
     EXPECT_EQ(SearchInput.depth_capped, c.depth_capped);
     EXPECT_EQ(SearchInput.depth_cap, c.depth_cap);
     EXPECT_EQ(SearchInput.until_stopped, c.until_stopped);
@@ -102,8 +104,8 @@ TEST(GoLimits, MoveOverheadComesOffTheClockAndMovetimeFirst) {
     go_read(c.line, &args);
     go_set_limits(&args, SideWhite, false, c.overhead_ms);
     EXPECT_TRUE(SearchInput.time_capped);
-    EXPECT_NEAR(SearchInput.soft_time, c.soft, 1e-9);
-    EXPECT_NEAR(SearchInput.hard_time, c.hard, 1e-9);
+    EXPECT_EQ(SearchInput.soft_time, c.soft);
+    EXPECT_EQ(SearchInput.hard_time, c.hard);
   }
 }
 
