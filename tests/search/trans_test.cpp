@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "search/trans.h"
+#include "test_support.h"
 
 namespace {
 
@@ -161,3 +162,16 @@ TEST(TransScores, MateScoresAreStoredRelativeToTheNode) {
 }
 
 }  // namespace
+
+// A table that cannot be allocated ends the engine with the one memory message, whatever
+// allocator the table uses. The address space is capped well below the 1024 MB asked for.
+TEST(TransAllocation, FailureEndsTheEngineWithTheMemoryMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime needs more address space than the cap leaves";
+#endif
+  run_result_t run = run_program({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\"", QUILLFIN_ENGINE},
+                                 "setoption name Hash value 1024\nisready\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "my_malloc(): malloc(): Cannot allocate memory\n");
+  EXPECT_EQ(run.out.find("readyok"), std::string::npos) << run.out;
+}
