@@ -44,6 +44,9 @@ TEST(GoLimits, TimeAllocationAndDepthFigures) {
       {"go wtime 60000", SideWhite, false, true, 56.0 / 30, 28.0, false, 0, false},
       {"go wtime 60000", SideWhite, true, true, 56.0 / 30 * 1.25, 28.0, false, 0, false},
       {"go wtime 60000 winc 1000 movestogo 10", SideWhite, false, true, 6.5, 32.5, false, 0, false},
+      // Half the time to the control exceeds what this move may use: the hard limit is
+      // lowered to it (56 s of 146 s).
+      {"go wtime 60000 winc 10000 movestogo 10", SideWhite, false, true, 14.6, 56.0, false, 0, false},
       {"go btime 60000 binc 1000 movestogo 10 wtime 5", SideBlack, false, true, 6.5, 32.5, false, 0,
        false},
       // A short clock: the usable time is half of it (0.25 s), not 0.95 t - 1 s < 0.
