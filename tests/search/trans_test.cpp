@@ -89,6 +89,13 @@ TEST_F(TransTable, StoresKeepDeeperBoundsAndNeverEraseTheMove) {
   EXPECT_EQ(p.move, 100);
   EXPECT_EQ(p.low, 10);
   EXPECT_EQ(p.high, 50);
+  const trans_slot_t* cluster = &Trans.entries[key & Trans.index_mask];
+  const trans_slot_t* slot = nullptr;
+  for (int i = 0; i < 4; i++)
+    if (cluster[i].key_check == 42) slot = &cluster[i];
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->draft, 7);  // the slot's replacement depth
+  EXPECT_EQ(slot->low_draft, 5);
 
   trans_store(key, 200, 3, 20, 40);  // shallower: nothing replaced
   p = probe(key);
@@ -101,6 +108,12 @@ TEST_F(TransTable, StoresKeepDeeperBoundsAndNeverEraseTheMove) {
   EXPECT_EQ(p.move, 300);
   EXPECT_EQ(p.low, 30);
   EXPECT_EQ(p.high, 50);
+  trans_store(key, 0, 5, -30000, 45);  // and the upper bound
+  p = probe(key);
+  EXPECT_EQ(p.move, 300);
+  EXPECT_EQ(p.low, 30);
+  EXPECT_EQ(p.high, 45);
+  EXPECT_EQ(slot->draft, 7);  // a shallower store leaves the slot's depth
 
   // A line store at depth -127 does not displace a searched move, but fills an empty one.
   trans_store(key, 400, -127, -30000, 30000);
