@@ -35,9 +35,13 @@ set(QUILLFIN_DEB_MAINTAINER "Quillfin developers" CACHE STRING
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUILLFIN_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # dpkg-shlibdeps (package dpkg-dev) finds the libraries
 if(QUILLFIN_M32)
+  # On an x86-64 build machine dpkg-shlibdeps would name the multilib packages
+  # (lib32stdc++6), which an i386 system does not have: the i386 libraries are named here.
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 4.2), libstdc++6 (>= 11)")
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # dpkg-shlibdeps (package dpkg-dev) finds the libraries
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quillfin_1.0_amd64.deb
 set(CPACK_STRIP_FILES ON)
