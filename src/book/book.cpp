@@ -58,7 +58,10 @@ static bool book_join(char* path, const char* folder, const char* name) {
   return length >= 0 && length < BookPathSize;
 }
 
-int book_candidates(const char* name, char paths[BookCandidateMax][BookPathSize]) {
+enum { BookCandidateMax = 4 };  // working folder, program's folder, data folder twice
+
+// The paths tried for the book `name`, in that order; returns how many were written.
+static int book_candidates(const char* name, char paths[BookCandidateMax][BookPathSize]) {
   int count = 0;
   if (name[0] == '\0' || strlen(name) >= BookPathSize) return 0;
   snprintf(paths[count++], BookPathSize, "%s", name);

@@ -21,10 +21,7 @@ struct entry_t {
   uint16_t spare2;
 };
 
-enum {
-  BookPathSize = 4096,
-  BookCandidateMax = 4,  // working folder, program's folder, data folder twice
-};
+enum { BookPathSize = 4096 };
 
 extern FILE* BookFile;    // the open book, or null
 extern int64_t BookSize;  // whole entries in it
@@ -39,8 +36,6 @@ void book_open();
 // else next to the running program, else in the installed data folder (found from the
 // program's folder, then at the path built in). False when none can be opened.
 bool book_open_named(const char* name);
-// The paths tried for the book `name`, in that order; returns how many were written.
-int book_candidates(const char* name, char paths[BookCandidateMax][BookPathSize]);
 // Sends the "info string" line naming the book opened at initialisation, or saying that
 // none was found; only the first call after book_open sends anything.
 void book_report();
