@@ -95,6 +95,7 @@ void search_full_init(list_t* list, board_t* board) {
 }
 
 void search() {
+  book_report();  // the first search names the book file in use
   // Book.
   if (option_get_bool("OwnBook") && !SearchInput.until_stopped && BookFile != nullptr &&
       BookSize > 0) {
