@@ -350,6 +350,46 @@ TEST_F(MatchRun, GamesEndByStalemateAndRepetition) {
   EXPECT_TRUE(has_line(repetition.run.out, "endings: repetition 2")) << repetition.run.out;
 }
 
+// The knight shuffle repeats at ply 8; adjudication and the length limit end it first.
+TEST_F(MatchRun, AdjudicationAndLengthLimitEndGamesEarly) {
+  const std::string moves = " g1f3 g8f6 f3g1 f6g8";
+  struct adjudication_case_t {
+    std::string first, second;  // the engines' scores from their own side
+    std::vector<std::string> rule;
+    std::string summary;        // the first engine's W-D-L
+    std::string ending;
+    size_t plies;
+  };
+  const adjudication_case_t cases[] = {
+      // both report +-5 from move 2 on: a draw once two moves each stayed within 10
+      {"cp=5", "cp=-5", {"--adjudicate-draw", "2", "2", "10"}, "W-D-L 0-2-0",
+       "adjudicated draw 2", 4},
+      // the first engine sees +500 and the second -500 from their own sides: they agree that
+      // the first engine wins, whichever colour it has
+      {"cp=500", "cp=-500", {"--adjudicate-win", "2", "400"}, "W-D-L 2-0-0",
+       "adjudicated win 2", 4},
+      // both claim +500 for themselves: no agreement, the game runs to the length limit
+      {"cp=500", "cp=500", {"--adjudicate-win", "1", "400", "--max-moves", "3"}, "W-D-L 0-2-0",
+       "maximum length 2", 6},
+  };
+  for (const adjudication_case_t& c : cases) {
+    std::vector<std::string> args = {"--engine", script("scripted.sh " + c.first + moves),
+                                     "--engine", script("scripted.sh " + c.second + moves),
+                                     "--depth", "1", "--games", "2"};
+    args.insert(args.end(), c.rule.begin(), c.rule.end());
+    const played_t played = play_match(args, "adjudication");
+    ASSERT_EQ(played.run.status, 0) << played.run.err;
+    ASSERT_EQ(played.games.size(), 2u) << played.run.out;
+    for (const pgn_game_t& game : played.games) {
+      EXPECT_EQ(tag(game, "Termination"), "adjudication");
+      EXPECT_EQ(game.moves.size(), c.plies) << c.ending;
+    }
+    EXPECT_EQ(lines_with(played.run.out, "Scripted vs Scripted #2: " + c.summary).size(), 1u)
+        << played.run.out;
+    EXPECT_TRUE(has_line(played.run.out, "endings: " + c.ending)) << played.run.out;
+  }
+}
+
 // A process id that is gone: neither running nor left unreaped.
 bool process_gone(int pid) {
   for (int i = 0; i < 200; i++) {
