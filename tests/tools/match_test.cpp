@@ -3,6 +3,7 @@
 // the engine and against small broken engines (shell scripts in tests/data/match).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -388,6 +389,42 @@ TEST_F(MatchRun, AdjudicationAndLengthLimitEndGamesEarly) {
         << played.run.out;
     EXPECT_TRUE(has_line(played.run.out, "endings: " + c.ending)) << played.run.out;
   }
+}
+
+// The opening of each round, as the text of its moves (the illegal mover ends every game
+// at its first move, so a game is its opening).
+std::vector<std::string> opening_order(const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {"--engine", script("illegal.sh"), "--engine",
+                                   script("illegal.sh"), "--depth", "1", "--games", "18",
+                                   "--openings", test_data_path("pgn_counts.pgn")};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const played_t played = play_match(args, "order");
+  std::vector<std::string> order(18);
+  for (const pgn_game_t& game : played.games) {
+    std::string text = game.fen;
+    for (const uint16_t move : game.moves) text += " " + move_text(move);
+    const int round = std::stoi(tag(game, "Round"));
+    if (round >= 1 && round <= 18) order[round - 1] = text;
+  }
+  return order;
+}
+
+TEST_F(MatchRun, OpeningsInFileOrderOrInAnOrderDrawnFromTheSeed) {
+  const std::vector<std::string> in_file = opening_order({});
+  const std::vector<std::string> seven = opening_order({"--seed", "7"});
+  EXPECT_EQ(in_file[0], " e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1 g8f6");
+  EXPECT_EQ(in_file[4], " e2e4 c7c5");
+  EXPECT_EQ(seven, opening_order({"--seed", "7"}));
+  EXPECT_NE(seven, opening_order({"--seed", "8"}));
+  EXPECT_NE(seven, in_file);
+  // each opening twice in a row (colours swapped), every opening once
+  for (const std::vector<std::string>* order : {&in_file, &seven}) {
+    for (int i = 0; i < 18; i += 2) EXPECT_EQ((*order)[i], (*order)[i + 1]) << i;
+  }
+  std::vector<std::string> sorted_file(in_file), sorted_seven(seven);
+  std::sort(sorted_file.begin(), sorted_file.end());
+  std::sort(sorted_seven.begin(), sorted_seven.end());
+  EXPECT_EQ(sorted_file, sorted_seven);
 }
 
 // A process id that is gone: neither running nor left unreaped.
