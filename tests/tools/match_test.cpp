@@ -455,6 +455,8 @@ TEST_F(MatchRun, BrokenEnginesLoseByCrashIllegalMoveFlagOrSilence) {
        "time losses 2, crashes 0, illegal moves 0", "flag 2", "time forfeit"},
       {script("hang.sh"), "Sleeper", {"--nodes", "1000", "--move-timeout", "0.3"},
        "time losses 2, crashes 0, illegal moves 0", "no answer 2", "time forfeit"},
+      {script("flood.sh"), "Flooder", {"--tc", "0.5+0"},
+       "time losses 2, crashes 0, illegal moves 0", "flag 2", "time forfeit"},
   };
   for (const broken_case_t& c : cases) {
     std::vector<std::string> args = {"--engine", engine_command(), "OwnBook=false",
