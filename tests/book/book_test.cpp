@@ -219,9 +219,10 @@ TEST(BookEngine, BookMoveIsPlayedAtOnceButNotInInfiniteSearches) {
   run_result_t run = run_engine("setoption name BookFile value " + path +
                                 "\nposition startpos\ngo depth 30\nisready\n");
   std::vector<std::string> lines = split_lines(run.out);
-  ASSERT_GE(lines.size(), 6u);
-  EXPECT_EQ(lines[1], "info string book move g1f3 (weight 100%)");
-  EXPECT_EQ(lines[2], "info depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv g1f3");
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[1], "info string book file " + path);  // the first search names its book
+  EXPECT_EQ(lines[2], "info string book move g1f3 (weight 100%)");
+  EXPECT_EQ(lines[3], "info depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv g1f3");
   EXPECT_EQ(lines[lines.size() - 2], "bestmove g1f3");
 
   engine_t engine;
@@ -240,6 +241,15 @@ TEST(BookEngine, BookMoveIsPlayedAtOnceButNotInInfiniteSearches) {
                    "\nisready\nsetoption name OwnBook value true\nposition startpos\ngo depth 1\n"
                    "isready\n");
   lines = split_lines(run.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "info depth 1");
+  // A book opened at the first isready is not used once "OwnBook" is switched off.
+  run = run_engine("setoption name BookFile value " + path +
+                   "\nisready\nsetoption name OwnBook value false\nposition startpos\ngo depth 1\n"
+                   "isready\n");
+  lines = split_lines(run.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "readyok");
   EXPECT_EQ(lines[2], "info depth 1");
   unlink(path.c_str());
 }
@@ -253,13 +263,14 @@ TEST(BookEngine, InfoStringNamesTheMoveAndItsShareAndSearchmovesOverrulesTheBook
     run_result_t run = run_engine("setoption name BookFile value " + path +
                                   "\nposition startpos\ngo depth 5\nisready\n");
     std::vector<std::string> lines = split_lines(run.out);
-    ASSERT_GE(lines.size(), 6u);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[1], "info string book file " + path);
     const std::string& bestmove = lines[lines.size() - 2];
     if (bestmove == "bestmove e2e4") {
-      EXPECT_EQ(lines[1], "info string book move e2e4 (weight 25%)");
+      EXPECT_EQ(lines[2], "info string book move e2e4 (weight 25%)");
     } else {
       EXPECT_EQ(bestmove, "bestmove d2d4");
-      EXPECT_EQ(lines[1], "info string book move d2d4 (weight 75%)");
+      EXPECT_EQ(lines[2], "info string book move d2d4 (weight 75%)");
     }
   }
 
@@ -267,11 +278,12 @@ TEST(BookEngine, InfoStringNamesTheMoveAndItsShareAndSearchmovesOverrulesTheBook
                                 "\nposition startpos\ngo depth 2 searchmoves a2a3 e2e4 d2d4\n"
                                 "isready\ngo depth 2 searchmoves g1f3\nisready\n");
   std::vector<std::string> lines = split_lines(run.out);
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[1].rfind("info string book move ", 0), 0u) << lines[1];
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "info string book file " + path);
+  EXPECT_EQ(lines[2].rfind("info string book move ", 0), 0u) << lines[2];
   EXPECT_EQ(lines[lines.size() - 2].rfind("bestmove g1f3", 0), 0u) << lines[lines.size() - 2];
   for (const std::string& line : lines) {
-    if (&line == &lines[1]) continue;
+    if (&line == &lines[1] || &line == &lines[2]) continue;
     EXPECT_EQ(line.find("info string"), std::string::npos) << line;
   }
   unlink(path.c_str());
