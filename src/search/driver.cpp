@@ -127,10 +127,11 @@ static int search_book_move() {
 }
 
 // With the strength limit on, the move to play is drawn from the best lines of the last
-// completed iteration (not in analysis, which shows the engine's own choice); a line other
-// than the best becomes the best line and is sent.
+// completed iteration (not in infinite analysis, which shows the engine's own choice); a
+// line other than the best becomes the best line and is sent.
 static void search_play_at_strength(const strength_plan_t* plan) {
-  if (!plan->limited || SearchInput.until_stopped || SearchMulti.depth == 0) return;
+  bool analysis = SearchInput.until_stopped && !SearchInput.pondering;
+  if (!plan->limited || analysis || SearchMulti.depth == 0) return;
   int count = SearchMulti.count < StrengthWidth ? SearchMulti.count : StrengthWidth;
   if (count < 2) return;
   int k = strength_choose(SearchMulti.score, count, plan->margin, strength_random);
@@ -176,6 +177,9 @@ void search() {
       SearchInput.nodes_capped = true;
       SearchInput.node_cap = plan.node_budget;
     }
+    // Pondering keeps to the budget too (else a level would think without limit on the
+    // opponent's time); the move is held until "ponderhit" or "stop".
+    if (SearchInput.pondering) SearchInput.nodes_bind = true;
     int64_t interval = plan.node_budget / 8;
     if (interval < 64) interval = 64;
     if (interval < SearchInfo.check_interval) {
@@ -251,7 +255,8 @@ void search() {
       SearchRoot.stop_pending = true;
     }
 
-    if (SearchInfo.stop_requested ||
+    bool over_budget = SearchInput.nodes_bind && SearchCurrent.nodes >= SearchInput.node_cap;
+    if (SearchInfo.stop_requested || over_budget ||
         (SearchRoot.stop_pending && !SearchInput.until_stopped)) {
       break;
     }

@@ -111,8 +111,9 @@ void search_check() {
     SearchRoot.stop_pending = true;
   }
 
-  if (SearchInfo.may_abort &&
-      (SearchInfo.stop_requested || (SearchRoot.stop_pending && !SearchInput.until_stopped))) {
+  bool over_budget = SearchInput.nodes_bind && SearchCurrent.nodes >= SearchInput.node_cap;
+  if (SearchInfo.may_abort && (SearchInfo.stop_requested || over_budget ||
+                               (SearchRoot.stop_pending && !SearchInput.until_stopped))) {
     longjmp(SearchInfo.abort_point, 1);
   }
 }

@@ -11,6 +11,7 @@ search_multipv_t SearchMulti;
 
 void search_clear() {
   SearchInput.until_stopped = false;
+  SearchInput.pondering = false;
   SearchInput.depth_capped = false;
   SearchInput.depth_cap = 0;
   SearchInput.time_capped = false;
@@ -18,6 +19,7 @@ void search_clear() {
   SearchInput.hard_time = 0.0;
   SearchInput.nodes_capped = false;
   SearchInput.node_cap = 0;
+  SearchInput.nodes_bind = false;
   list_clear(&SearchInput.search_moves);
 
   SearchInfo.may_abort = false;

@@ -35,6 +35,7 @@ struct search_input_t {
   board_t position;
   list_t root_list;     // legal moves of position, generated at search start
   bool until_stopped;   // go infinite / go ponder: no limit ends the search
+  bool pondering;       // go ponder (until_stopped is cleared by ponderhit, this is not)
   bool depth_capped;
   int depth_cap;        // plies
   bool time_capped;
@@ -42,6 +43,8 @@ struct search_input_t {
   double hard_time;     // seconds
   bool nodes_capped;    // go nodes: end once node_cap nodes are counted
   int64_t node_cap;
+  bool nodes_bind;      // node_cap ends the search even while until_stopped (a strength
+                        // level's budget when pondering: the move is then held)
   list_t search_moves;  // go searchmoves: the root is limited to these legal moves (none: all)
 };
 

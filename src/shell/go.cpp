@@ -159,6 +159,7 @@ void go_set_limits(const go_args_t* args, int turn, bool ponder_option, int64_t 
   }
 
   if (args->infinite || args->ponder) SearchInput.until_stopped = true;
+  SearchInput.pondering = args->ponder;
 }
 
 void go_set_search_moves(const go_args_t* args, board_t* board) {

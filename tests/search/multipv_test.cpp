@@ -86,7 +86,8 @@ const char ThreeCaptures[] = "position fen 6k1/5ppp/8/3q1r2/4P3/2n5/1P3PPP/R5K1 
 
 TEST(MultiPv, ThreeLinesPerDepthInRankOrderWithDistinctMoves) {
   session_t session;
-  search_output_t out = session.search({"setoption name MultiPV value 3", ThreeCaptures}, "go depth 6");
+  search_output_t out =
+      session.search({"setoption name MultiPV value 3", ThreeCaptures}, "go depth 6");
   std::vector<pv_line_t> lines = pv_lines(out.lines);
   ASSERT_EQ(lines.size(), 6u * 3u);
   for (int depth = 1; depth <= 6; depth++) {

@@ -2,6 +2,7 @@
 // through the pipes at several levels that must stay legal and within their clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -124,6 +125,42 @@ TEST(StrengthGames, EveryMoveLegalAndWithinItsClock) {
       }
       EXPECT_EQ(engine_close(&engine), 0);
     }
+  }
+}
+
+// The largest node count in the "nodes" fields of `lines`.
+long long most_nodes(const std::vector<std::string>& lines) {
+  long long most = 0;
+  for (const std::string& line : lines) {
+    size_t at = line.find(" nodes ");
+    if (at != std::string::npos) most = std::max(most, std::stoll(line.substr(at + 7)));
+  }
+  return most;
+}
+
+// Pondering at a level keeps to the level's node budget: the search ends there and its
+// move is held until "ponderhit" (or "stop"), instead of thinking on without limit.
+TEST(StrengthGames, PonderingKeepsToTheBudgetAndHoldsTheMove) {
+  const long long budget = strength_plan(StrengthEloMin).node_budget;
+  for (const char* release : {"ponderhit", "stop"}) {
+    SCOPED_TRACE(release);
+    engine_t engine;
+    ASSERT_TRUE(engine_open(&engine));
+    for (const char* line :
+         {"setoption name OwnBook value false", "setoption name Ponder value true",
+          "setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 1350",
+          "position startpos", "go ponder wtime 60000 btime 60000"}) {
+      engine_send(&engine, line);
+    }
+    std::vector<std::string> seen;
+    std::string line;
+    EXPECT_FALSE(engine_wait_for(&engine, "bestmove", &line, 500, &seen)) << line;
+    engine_send(&engine, release);
+    ASSERT_TRUE(engine_wait_for(&engine, "bestmove ", &line, 2000, &seen));
+    EXPECT_GT(most_nodes(seen), 0);
+    // The budget, plus at most the checks' interval of an eighth of it.
+    EXPECT_LE(most_nodes(seen), budget + budget / 8 + 64);
+    EXPECT_EQ(engine_close(&engine), 0);
   }
 }
 
