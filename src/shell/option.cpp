@@ -34,7 +34,7 @@ uci_option_t Option[] = {
     {"Move Overhead", true, "10", "spin", "min 0 max 5000", nullptr},
     {"MultiPV", true, "1", "spin", "min 1 max 256", nullptr},
     {"UCI_LimitStrength", true, "false", "check", "", nullptr},
-    {"UCI_Elo", true, "1500", "spin", "min 1350 max 2200", nullptr},
+    {"UCI_Elo", true, "1500", "spin", "min 1350 max 2100", nullptr},
     {"Clear Hash", true, "", "button", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };

@@ -79,7 +79,7 @@ TEST(StrengthChoice, BestLineUnlessABonusLiftsAnotherPastIt) {
 // takes, with the increment) never runs out.
 TEST(StrengthGames, EveryMoveLegalAndWithinItsClock) {
   search_test_startup();
-  const int levels[] = {StrengthEloMin, 1500, 1700, 1900, 2100, 2300};
+  const int levels[] = {StrengthEloMin, 1500, 1700, 1900, 2050, 2300};
   const long long start_ms = 2000, increment_ms = 20;
   for (int level : levels) {
     for (int round = 0; round < 2; round++) {

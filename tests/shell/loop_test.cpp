@@ -43,7 +43,7 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
       "option name Move Overhead type spin default 10 min 0 max 5000",
       "option name MultiPV type spin default 1 min 1 max 256",
       "option name UCI_LimitStrength type check default false",
-      "option name UCI_Elo type spin default 1500 min 1350 max 2200",
+      "option name UCI_Elo type spin default 1500 min 1350 max 2100",
       "option name Clear Hash type button",
       "uciok",
   };
