@@ -13,6 +13,7 @@
 #include "search/sort.h"
 #include "search/trans.h"
 #include "shell/loop.h"
+#include "tb/tb.h"
 
 bool UseNull = true;
 bool UseNullEval = false;
@@ -223,6 +224,18 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         if (hi <= alpha) return hi;
       }
       if (lo == hi) return lo;
+    }
+  }
+
+  // Endgame tables: a position just reached by a capture or a pawn move.
+  int tb_score, tb_bound;
+  if (TbPieceLimit != 0 && tb_probe_node(board, depth, height, &tb_score, &tb_bound)) {
+    SearchCurrent.tb_hits++;
+    if (tb_bound == BoundExact || (tb_bound == BoundLower ? tb_score >= beta : tb_score <= alpha)) {
+      trans_store(board->key, NoMove, depth,
+                  tb_bound != BoundUpper ? tb_score : -ScoreInfinite,
+                  tb_bound != BoundLower ? tb_score : ScoreInfinite);
+      return tb_score;
     }
   }
 

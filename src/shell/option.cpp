@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "shell/system.h"
+#include "tb/tb.h"
 
 // Name, listed, default, type, range text, value.
 uci_option_t Option[] = {
@@ -30,6 +31,11 @@ uci_option_t Option[] = {
     {"King Safety", true, "100", "spin", "min 0 max 400", nullptr},
     {"Pawn Structure", true, "100", "spin", "min 0 max 400", nullptr},
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
+    // Syzygy endgame tablebases: announced only when the build has the probing library.
+    {"SyzygyPath", TbBuilt, "<empty>", "string", "", nullptr},
+    {"SyzygyProbeDepth", TbBuilt, "1", "spin", "min 1 max 100", nullptr},
+    {"Syzygy50MoveRule", TbBuilt, "true", "check", "", nullptr},
+    {"SyzygyProbeLimit", TbBuilt, "7", "spin", "min 0 max 7", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 
