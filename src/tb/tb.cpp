@@ -246,11 +246,27 @@ int tb_outcome_score(int outcome, int distance) {
   }
 }
 
-int tb_root_score(int move, int score) {
-  if (!Root.active || score > ScoreEvalMax || score < -ScoreEvalMax) return score;
-  if (SearchInput.position.key != Root.key) return score;
+// The kept root entry of `move`, or -1 when the root was not filtered by the tables.
+static int root_index(int move) {
+  if (!Root.active || SearchInput.position.key != Root.key) return -1;
   for (int i = 0; i < Root.count; i++) {
-    if (Root.moves[i] == move) return tb_outcome_score(Root.outcomes[i], Root.distances[i]);
+    if (Root.moves[i] == move) return i;
   }
-  return score;
+  return -1;
+}
+
+static bool is_mate_score(int score) { return score > ScoreEvalMax || score < -ScoreEvalMax; }
+
+int tb_root_value(int move, int value) {
+  int i = root_index(move);
+  if (i < 0 || is_mate_score(value)) return value;
+  int outcome = Root.outcomes[i];
+  if (outcome != TbWin && outcome != TbLoss) return value;
+  return tb_outcome_score(outcome, Root.distances[i]);
+}
+
+int tb_root_score(int move, int score) {
+  int i = root_index(move);
+  if (i < 0 || is_mate_score(score)) return score;
+  return tb_outcome_score(Root.outcomes[i], Root.distances[i]);
 }

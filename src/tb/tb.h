@@ -80,11 +80,16 @@ int tb_outcome_score(int outcome, int distance);
 // preserve the best outcome (win, cursed win, draw, blessed loss, loss; with the
 // fifty-move rule off, cursed wins count as wins and blessed losses as losses), ordered
 // by distance to zeroing (wins shortest first, losses longest first), and remembers each
-// one's outcome for tb_root_score. True when it did so.
+// one's outcome and distance for tb_root_value and tb_root_score. True when it did so.
 bool tb_root_filter(list_t* list, const board_t* board);
 
+// The value of root move `move` whose search returned `value`: at a won or lost root the
+// move's table score, so that the moves rank by distance to zeroing (shortest win first,
+// longest loss first); drawn and cursed roots keep the search's values. A mate the search
+// proved, or a root the tables did not filter, keeps `value`.
+int tb_root_value(int move, int value);
 // The score to report for root move `move` with search score `score`: the move's table
-// score, unless the search proved a mate or the root was not filtered by the tables.
+// score (a draw shows 0), unless the search proved a mate or the tables did not filter.
 int tb_root_score(int move, int score);
 
 // A tree node's probe: when the tables may answer this node (men, clock 0, no castling

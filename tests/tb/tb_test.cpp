@@ -127,24 +127,37 @@ TEST_F(Tablebases, RootOutsideTheTablesKeepsEveryMove) {
   }
 }
 
-TEST_F(Tablebases, RootScoreShowsTheTableOutcomeUnlessAMateIsProven) {
+TEST_F(Tablebases, RootMovesRankByTableScoreUnlessAMateIsProven) {
   option_store("Syzygy50MoveRule", "true");
+  const char* won = "7k/8/5K2/8/8/8/8/6Q1 w - - 0 1";
   bool filtered = false;
-  kept_moves("7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", &filtered);
+  kept_moves(won, &filtered);
   ASSERT_TRUE(filtered);
   board_t board;
-  board_from_fen(&board, "7k/8/5K2/8/8/8/8/6Q1 w - - 0 1");
+  board_from_fen(&board, won);
   int kf7 = NoMove, qg7 = NoMove;
   ASSERT_EQ(san_to_move("Kf7", &board, &kf7), SanOk);
   ASSERT_EQ(san_to_move("Qg7", &board, &qg7), SanOk);
-  // Kf7 zeroes (mates) three plies on, Qg7 at once: both are wins, Qg7 the shorter.
+  // Kf7 zeroes (mates) three plies on, Qg7 at once: both win, Qg7 ranks higher.
+  EXPECT_EQ(tb_root_value(kf7, 800), TbWinScore - 3);
+  EXPECT_EQ(tb_root_value(qg7, 800), TbWinScore - 1);
   EXPECT_EQ(tb_root_score(kf7, 800), TbWinScore - 3);
-  EXPECT_EQ(tb_root_score(qg7, 800), TbWinScore - 1);
-  EXPECT_EQ(tb_root_score(qg7, ScoreMate - 1), ScoreMate - 1);  // the real mate stays
+  EXPECT_EQ(tb_root_value(qg7, ScoreMate - 1), ScoreMate - 1);  // the real mate stays
 
-  // A root the tables did not filter shows the search's own score.
+  // A drawn root keeps the search's values to choose among the drawing moves, and shows 0.
+  const char* drawn = "8/8/3k4/8/8/8/1K6/R6r b - - 0 1";
+  kept_moves(drawn, &filtered);
+  ASSERT_TRUE(filtered);
+  board_from_fen(&board, drawn);
+  int rh2 = NoMove;
+  ASSERT_EQ(san_to_move("Rh2", &board, &rh2), SanOk);
+  EXPECT_EQ(tb_root_value(rh2, 150), 150);
+  EXPECT_EQ(tb_root_score(rh2, 150), ScoreDraw);
+
+  // A root the tables did not filter keeps the search's own values.
   kept_moves("8/8/7b/3k4/8/8/2r5/KQ6 w - - 0 1", &filtered);
   ASSERT_FALSE(filtered);
+  EXPECT_EQ(tb_root_value(qg7, 800), 800);
   EXPECT_EQ(tb_root_score(qg7, 800), 800);
 }
 
