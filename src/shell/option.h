@@ -11,7 +11,7 @@ struct uci_option_t {
   char* value;               // current value, an owned copy; null until the defaults apply
 };
 
-// The options in announcement order (the 23 engine options, then the tablebase ones),
+// The options in announcement order (the 23 engine options, then the ones beyond them),
 // closed by a row whose name is null.
 extern uci_option_t Option[];
 
