@@ -133,7 +133,6 @@ TEST_F(TablebaseEngine, KQvKAndKRvKArePlayedOutToMateWithinTheFiftyMoveRule) {
     int plies = play_out(c.fen, c.go, &mated, &max_clock);
     EXPECT_TRUE(mated) << c.fen << ": " << plies << " plies";
     EXPECT_LT(max_clock, 100) << c.fen;
-    printf("DBG %s plies %d mated %d\n", c.fen, plies, mated);
   }
 }
 
