@@ -183,7 +183,8 @@ TEST_F(TablebaseEngine, FoldersWithoutUsableTablesPlayAsBefore) {
   ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
   ASSERT_EQ(mkdir(broken.c_str(), 0755), 0);
   // A file of no length, a folder in a table's place, a file of a table's size with
-  // nothing of a table in it, and one the engine may not read.
+  // nothing of a table in it, and one the engine may not read (unless the tests run as
+  // root, which reads it anyway: then it is one more file that is not a table).
   auto write_file = [](const std::string& path, size_t size) {
     FILE* file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
@@ -208,11 +209,13 @@ TEST_F(TablebaseEngine, FoldersWithoutUsableTablesPlayAsBefore) {
       {"8/8/7b/3k4/8/8/2r5/KQ6 w - - 0 1", "go depth 4"},     // one capture from KQvKB
   };
   const std::string missing = root + "/missing";
+  const std::string not_a_folder = broken + "/KPvK.rtbz";
   const std::string several = empty + ":" + missing + ":" + broken;
   for (const Case& c : cases) {
     std::vector<std::string> before = search_signature(search_lines(nullptr, c.fen, c.go));
     ASSERT_FALSE(before.empty());
-    for (const std::string& path : {empty, missing, broken, several, std::string("<empty>")}) {
+    for (const std::string& path :
+         {empty, missing, not_a_folder, broken, several, std::string("<empty>")}) {
       EXPECT_EQ(search_signature(search_lines(path.c_str(), c.fen, c.go)), before)
           << c.fen << " with SyzygyPath " << path;
     }
