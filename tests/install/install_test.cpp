@@ -304,7 +304,10 @@ TEST(Documentation, ManualPageAndReadmeListEveryOption) {
     std::string name = o.name.find(' ') == std::string::npos ? o.name : "\"" + o.name + "\"";
     std::string head = ".BR " + man_escaped(name) + " \" (" + man_escaped(details) + ")\"";
     EXPECT_EQ(std::count(man.begin(), man.end(), head), 1) << "man/quillfin.6 needs: " << head;
-    std::string row = "| " + o.name + " | " + o.type + " | " + o.fallback + " | " +
+    // A default that markdown would read as a tag ("<empty>") is written as code.
+    std::string fallback = o.fallback.find('<') == std::string::npos ? o.fallback
+                                                                      : "`" + o.fallback + "`";
+    std::string row = "| " + o.name + " | " + o.type + " | " + fallback + " | " +
                       (range.empty() ? "" : range + " ") + "|";
     EXPECT_EQ(std::count_if(readme.begin(), readme.end(),
                             [&](const std::string& line) { return line.rfind(row, 0) == 0; }),
