@@ -8,6 +8,7 @@
 #include "search/trans.h"
 #include "shell/loop.h"
 #include "shell/system.h"
+#include "tb/tb.h"
 
 enum { PvTextSize = 512 };
 
@@ -36,26 +37,38 @@ static void pv_to_text(const uint16_t* line, char* text, int size) {
   }
 }
 
-// One "info depth" line for a root line; `rank` (from 1) adds the "multipv" field when
-// several lines are shown.
-static void send_pv_line(int depth, int rank, int score, int bound, const uint16_t* line) {
+// " tbhits N" while endgame tables are open, nothing otherwise.
+static void tb_hits_text(char* text, int size) {
+  text[0] = '\0';
+  if (tb_largest() > 0) snprintf(text, size, " tbhits %lld", (long long)SearchCurrent.tb_hits);
+}
+
+// One "info depth" line for the line of root move `move`; `rank` (from 1) adds the
+// "multipv" field when several lines are shown.
+static void send_pv_line(int depth, int rank, int move, int score, int bound,
+                         const uint16_t* line) {
   char pv[PvTextSize];
   pv_to_text(line, pv, PvTextSize);
 
-  int mate = search_mate_count(score);
+  // In the endgame tables the root move's table score is shown unless a mate is proven.
+  int shown = tb_root_score(move, score);
+  int mate = search_mate_count(shown);
   const char* bound_text = "";
   if (bound == BoundLower) bound_text = " lowerbound";
   if (bound == BoundUpper) bound_text = " upperbound";
   char multipv[24] = "";
   if (rank > 0) snprintf(multipv, sizeof multipv, " multipv %d", rank);
-  send("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld pv %s", depth,
-       SearchCurrent.sel_depth, multipv, mate != 0 ? "mate" : "cp", mate != 0 ? mate : score,
-       bound_text, SearchCurrent.elapsed * 1000.0, (long long)SearchCurrent.nodes, pv);
+  char tb_hits[32];
+  tb_hits_text(tb_hits, sizeof tb_hits);
+  send("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld%s pv %s", depth,
+       SearchCurrent.sel_depth, multipv, mate != 0 ? "mate" : "cp", mate != 0 ? mate : shown,
+       bound_text, SearchCurrent.elapsed * 1000.0, (long long)SearchCurrent.nodes, tb_hits, pv);
 }
 
 void search_update_best() {
   search_update_current();
-  send_pv_line(SearchBest.at_depth, 0, SearchBest.score, SearchBest.bound, SearchBest.line);
+  send_pv_line(SearchBest.at_depth, 0, SearchBest.root_move, SearchBest.score, SearchBest.bound,
+               SearchBest.line);
   search_note_best();
 }
 
@@ -75,14 +88,17 @@ void search_send_multipv() {
   search_update_current();
   int shown = SearchMulti.shown < SearchMulti.count ? SearchMulti.shown : SearchMulti.count;
   for (int i = 0; i < shown; i++) {
-    send_pv_line(SearchMulti.depth, i + 1, SearchMulti.score[i], BoundExact,
-                 SearchMulti.line[i]);
+    send_pv_line(SearchMulti.depth, i + 1, SearchMulti.line[i][0], SearchMulti.score[i],
+                 BoundExact, SearchMulti.line[i]);
   }
 }
 
 static void send_progress() {
-  send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent.elapsed * 1000.0,
-       (long long)SearchCurrent.nodes, SearchCurrent.nps, SearchCurrent.cpu_load * 1000.0);
+  char tb_hits[32];
+  tb_hits_text(tb_hits, sizeof tb_hits);
+  send("info time %.0f nodes %lld nps %.0f%s cpuload %.0f", SearchCurrent.elapsed * 1000.0,
+       (long long)SearchCurrent.nodes, SearchCurrent.nps, tb_hits,
+       SearchCurrent.cpu_load * 1000.0);
   send("info hashfull %.0f", trans_hashfull());
 }
 
