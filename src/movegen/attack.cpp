@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "board/bitboard.h"
 #include "shell/util.h"
 
 int Distance[DeltaNb];
@@ -106,6 +107,7 @@ void attack_init() {
   PieceCode[PieceWR] = PieceCode[PieceBR] = 2;
   PieceCode[PieceWQ] = PieceCode[PieceBQ] = 3;
   king_zone_init();
+  bitboard_init();
 }
 
 bool piece_attack(const board_t* board, int piece, int from, int to) {

@@ -2,7 +2,7 @@
 // and pin tests, and the check record of the side to move.
 //
 // Start-up: attack_init() fills Distance, DeltaIncLine, DeltaIncAll, DeltaMask, IncMask,
-// then PieceCode, PieceDeltaSize and PieceDeltaDelta.
+// then PieceCode, PieceDeltaSize and PieceDeltaDelta, then the bitboard tables.
 #pragma once
 
 #include "board/board.h"
