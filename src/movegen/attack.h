@@ -51,8 +51,14 @@ inline bool attack_is_check(const attack_t* attack) { return attack->checker_cou
 void attack_set(attack_t* attack, const board_t* board);
 // True when `side` attacks `square` (the square's own content does not matter).
 bool square_attacked(const board_t* board, int side, int square);
+// The men of `side` that attack `square`, as a bitboard.
+uint64_t square_attackers(const board_t* board, int side, int square);
 // True when the piece of `side` on `square` is pinned against side's king.
 bool piece_pinned(const board_t* board, int square, int side);
+// True when the man on `square` is the only one between `king` and a slider of `attacker`
+// that moves along their line: a pin when the man is the king's, a discovered check by
+// `attacker` when it moves off the line.
+bool line_shields(const board_t* board, int square, int king, int attacker);
 // True when the piece on `from` reaches `to` on the board: geometry, then a clear path.
 bool piece_attack(const board_t* board, int piece, int from, int to);
 // True when the side to move is in check.
