@@ -1,5 +1,6 @@
 #include "eval/score.h"
 
+#include "board/bitboard.h"
 #include "board/piece.h"
 #include "board/square.h"
 #include "board/move.h"
@@ -24,32 +25,6 @@ const int KingAttackWeight[16] = {0, 0, 128, 192, 224, 240, 248, 252,
 
 // Penalty of an enemy pawn by its own relative rank: the nearer it storms, the worse.
 const int PawnStormPenalty[16] = {0, 0, 0, 0, 0, 0, 0, 10, 30, 60, 0, 0, 0, 0, 0, 0};
-
-// Squares passed on one line plus the content that stops it, if it counts. The step is a
-// constant, so that each line is its own short loop with no table to read.
-template <int Inc>
-inline int ray_mobility(const int* square, int from, const int* mob_unit) {
-  const int* p = square + from + Inc;
-  while (*p == PieceEmpty) p += Inc;
-  return int((p - (square + from)) / Inc) - 1 + mob_unit[*p];
-}
-
-inline int knight_mobility(const int* square, int from, const int* mob_unit) {
-  return mob_unit[square[from - 33]] + mob_unit[square[from - 31]] +
-         mob_unit[square[from - 18]] + mob_unit[square[from - 14]] +
-         mob_unit[square[from + 14]] + mob_unit[square[from + 18]] +
-         mob_unit[square[from + 31]] + mob_unit[square[from + 33]];
-}
-
-inline int bishop_mobility(const int* square, int from, const int* mob_unit) {
-  return ray_mobility<-17>(square, from, mob_unit) + ray_mobility<-15>(square, from, mob_unit) +
-         ray_mobility<+15>(square, from, mob_unit) + ray_mobility<+17>(square, from, mob_unit);
-}
-
-inline int rook_mobility(const int* square, int from, const int* mob_unit) {
-  return ray_mobility<-16>(square, from, mob_unit) + ray_mobility<-1>(square, from, mob_unit) +
-         ray_mobility<+1>(square, from, mob_unit) + ray_mobility<+16>(square, from, mob_unit);
-}
 
 // The seventh-rank condition: enemy pawns still at home, or the enemy king behind them.
 inline bool on_seventh(const board_t* board, const pawn_info_t* pawn_info, int square, int me) {
@@ -97,23 +72,27 @@ void score_pieces(const board_t* board, const material_info_t* mat_info,
                   const pawn_info_t* pawn_info, int opening[2], int endgame[2]) {
   for (int me = 0; me < 2; me++) {
     int opp = me ^ 1;
-    const int* mob_unit = MobUnit[me];
+    // Mobility counts the squares a piece reaches that do not hold a man of its own: the
+    // empty ones and the first enemy man of each line (MobUnit as a square set).
+    const uint64_t occupied = board_occupied(board);
+    const uint64_t targets = ~board->colour_bb[me];
     int op = 0, eg = 0;
     const int* list = board->piece_list[me];
     for (int i = 1; list[i] != NoSquare; i++) {  // index 0 is the king
       int from = list[i];
       int piece = board->square[from];
       int kind = piece & ~ColourMask;
+      int sq = SquareTo64[from];
       if (kind == KindKnight) {
-        int mob = knight_mobility(board->square, from, mob_unit);
+        int mob = bitboard_count(BitboardKnight[sq] & targets);
         op += 4 * (mob - 4);
         eg += 4 * (mob - 4);
       } else if (kind == KindBishop) {
-        int mob = bishop_mobility(board->square, from, mob_unit);
+        int mob = bitboard_count(bitboard_bishop_attacks(sq, occupied) & targets);
         op += 5 * (mob - 6);
         eg += 5 * (mob - 6);
       } else if (kind == KindRook) {
-        int mob = rook_mobility(board->square, from, mob_unit);
+        int mob = bitboard_count(bitboard_rook_attacks(sq, occupied) & targets);
         op += 2 * (mob - 7);
         eg += 4 * (mob - 7);
         int file = square_file(from);
@@ -137,8 +116,7 @@ void score_pieces(const board_t* board, const material_info_t* mat_info,
           eg += 40;
         }
       } else if (kind == KindQueen) {
-        int mob = bishop_mobility(board->square, from, mob_unit) +
-                  rook_mobility(board->square, from, mob_unit);
+        int mob = bitboard_count(bitboard_queen_attacks(sq, occupied) & targets);
         op += mob - 13;
         eg += 2 * (mob - 13);
         if (on_seventh(board, pawn_info, from, me)) {
