@@ -4,6 +4,7 @@ uint64_t BitboardKnight[64];
 uint64_t BitboardKing[64];
 uint64_t BitboardPawn[2][64];
 uint64_t BitboardBeyond[64][64];
+uint64_t BitboardBetween[64][64];
 
 magic_t MagicBishop[64];
 magic_t MagicRook[64];
@@ -144,11 +145,14 @@ void bitboard_init() {
   for (int a = 0; a < 64; a++) {
     for (int b = 0; b < 64; b++) {
       BitboardBeyond[a][b] = 0;
+      BitboardBetween[a][b] = 0;
       const int df = (b & 7) - (a & 7), dr = (b >> 3) - (a >> 3);
       if (a == b || (df != 0 && dr != 0 && df != dr && df != -dr)) continue;
       const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
       for (int f = (b & 7) + sf, r = (b >> 3) + sr; on_board(f, r); f += sf, r += sr)
         BitboardBeyond[a][b] |= uint64_t(1) << (r * 8 + f);
+      for (int f = (a & 7) + sf, r = (a >> 3) + sr; r * 8 + f != b; f += sf, r += sr)
+        BitboardBetween[a][b] |= uint64_t(1) << (r * 8 + f);
     }
   }
 

@@ -17,6 +17,8 @@ extern uint64_t BitboardPawn[2][64];  // squares a pawn of the side on a square 
 // Every square on the line from the first square through the second, beyond the second one,
 // to the board's edge; empty when the squares share no line.
 extern uint64_t BitboardBeyond[64][64];
+// The squares strictly between two squares of one line; empty when they share no line.
+extern uint64_t BitboardBetween[64][64];
 
 // One slider kind on one square: the relevant occupancy mask, its multiplier, the shift
 // that keeps the index bits and the square's part of the attack table.

@@ -171,6 +171,23 @@ bool line_shields(const board_t* board, int square, int king, int attacker) {
   return (attacks & (uint64_t(1) << k)) != 0 && (attacks & beyond) != 0;
 }
 
+uint64_t pinned_bitboard(const board_t* board, int side) {
+  const int opp = side ^ 1;
+  const int k = SquareTo64[board_king(board, side)];
+  const uint64_t* bb = board->piece_bb;
+  const uint64_t queens = bb[WhiteQueen12 + opp];
+  // Enemy sliders on a line with the king that move along it, whatever stands between.
+  uint64_t pinners = (bitboard_bishop_attacks(k, 0) & (bb[WhiteBishop12 + opp] | queens)) |
+                     (bitboard_rook_attacks(k, 0) & (bb[WhiteRook12 + opp] | queens));
+  const uint64_t occupied = board_occupied(board);
+  uint64_t pinned = 0;
+  for (; pinners != 0; pinners &= pinners - 1) {
+    const uint64_t between = BitboardBetween[k][bitboard_first(pinners)] & occupied;
+    if (between != 0 && (between & (between - 1)) == 0) pinned |= between;
+  }
+  return pinned & board->colour_bb[side];
+}
+
 bool piece_pinned(const board_t* board, int square, int side) {
   return line_shields(board, square, board_king(board, side), side ^ 1);
 }

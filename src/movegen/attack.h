@@ -55,6 +55,8 @@ bool square_attacked(const board_t* board, int side, int square);
 uint64_t square_attackers(const board_t* board, int side, int square);
 // True when the piece of `side` on `square` is pinned against side's king.
 bool piece_pinned(const board_t* board, int square, int side);
+// The men of `side` that are pinned against its king (piece_pinned of each, at once).
+uint64_t pinned_bitboard(const board_t* board, int side);
 // True when the man on `square` is the only one between `king` and a slider of `attacker`
 // that moves along their line: a pin when the man is the king's, a discovered check by
 // `attacker` when it moves off the line.

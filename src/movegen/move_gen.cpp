@@ -1,5 +1,6 @@
 #include "movegen/move_gen.h"
 
+#include "board/bitboard.h"
 #include "board/move.h"
 #include "board/move_do.h"
 #include "movegen/move_legal.h"
@@ -53,6 +54,18 @@ bool ep_leaves_king_attacked(const board_t* board, int from, int to, int side) {
   return false;
 }
 
+// The knight's or king's targets from a square.
+inline uint64_t step_targets(int piece, int from) {
+  return (piece & KindKing) != 0 ? BitboardKing[SquareTo64[from]] : BitboardKnight[SquareTo64[from]];
+}
+
+// A move from `from` to every square of the set, lowest first.
+inline void add_targets(list_t* list, int from, uint64_t targets) {
+  for (; targets != 0; targets &= targets - 1) {
+    list_add(list, move_make(from, SquareFrom64[bitboard_first(targets)]));
+  }
+}
+
 }  // namespace
 
 void add_moves(list_t* list, const board_t* board) {
@@ -71,11 +84,8 @@ void add_moves(list_t* list, const board_t* board) {
         if ((square[to] & opp_bit) != 0) list_add(list, move_make(from, to));
       }
     } else {
-      for (; *inc != 0; inc++) {
-        const int to = from + *inc;
-        const int target = square[to];
-        if (target == PieceEmpty || (target & opp_bit) != 0) list_add(list, move_make(from, to));
-      }
+      // The jump and step lists visit their targets in increasing square order, as the bits.
+      add_targets(list, from, step_targets(piece, from) & ~board->colour_bb[me]);
     }
   }
 
@@ -96,18 +106,14 @@ void add_moves(list_t* list, const board_t* board) {
 
 namespace {
 
-// Capture generation with constant steps: each direction is its own short loop or test,
-// in the piece's step-list order (KnightInc, BishopInc, RookInc, QueenInc, KingInc).
+// Capture generation with constant steps: each direction is its own short loop, in the
+// piece's step-list order (BishopInc, RookInc, QueenInc); knights and kings take the
+// bitboards.
 template <int Inc>
 inline void slide_capture(list_t* list, const int* square, int from, int opp_bit) {
   int to = from + Inc;
   while (square[to] == PieceEmpty) to += Inc;
   if ((square[to] & opp_bit) != 0) list_add(list, move_make(from, to));
-}
-
-template <int Inc>
-inline void step_capture(list_t* list, const int* square, int from, int opp_bit) {
-  if ((square[from + Inc] & opp_bit) != 0) list_add(list, move_make(from, from + Inc));
 }
 
 inline void bishop_captures(list_t* list, const int* square, int from, int opp_bit) {
@@ -135,43 +141,25 @@ inline void queen_captures(list_t* list, const int* square, int from, int opp_bi
   slide_capture<+17>(list, square, from, opp_bit);
 }
 
-inline void knight_captures(list_t* list, const int* square, int from, int opp_bit) {
-  step_capture<-33>(list, square, from, opp_bit);
-  step_capture<-31>(list, square, from, opp_bit);
-  step_capture<-18>(list, square, from, opp_bit);
-  step_capture<-14>(list, square, from, opp_bit);
-  step_capture<+14>(list, square, from, opp_bit);
-  step_capture<+18>(list, square, from, opp_bit);
-  step_capture<+31>(list, square, from, opp_bit);
-  step_capture<+33>(list, square, from, opp_bit);
-}
-
-inline void king_captures(list_t* list, const int* square, int from, int opp_bit) {
-  step_capture<-17>(list, square, from, opp_bit);
-  step_capture<-16>(list, square, from, opp_bit);
-  step_capture<-15>(list, square, from, opp_bit);
-  step_capture<-1>(list, square, from, opp_bit);
-  step_capture<+1>(list, square, from, opp_bit);
-  step_capture<+15>(list, square, from, opp_bit);
-  step_capture<+16>(list, square, from, opp_bit);
-  step_capture<+17>(list, square, from, opp_bit);
-}
-
 }  // namespace
 
 void add_captures(list_t* list, const board_t* board) {
   const int me = board->turn;
   const int opp_bit = colour_bit(me ^ 1);
   const int* square = board->square;
+  const uint64_t enemy = board->colour_bb[me ^ 1];
 
   for (const int* p = board->piece_list[me]; *p != NoSquare; p++) {
     const int from = *p;
     switch (square[from] & ~ColourMask) {
-      case KindKnight: knight_captures(list, square, from, opp_bit); break;
+      case KindKnight: add_targets(list, from, BitboardKnight[SquareTo64[from]] & enemy); break;
       case KindBishop: bishop_captures(list, square, from, opp_bit); break;
       case KindRook: rook_captures(list, square, from, opp_bit); break;
       case KindQueen: queen_captures(list, square, from, opp_bit); break;
-      default: ASSERT(piece_is_king(square[from])); king_captures(list, square, from, opp_bit); break;
+      default:
+        ASSERT(piece_is_king(square[from]));
+        add_targets(list, from, BitboardKing[SquareTo64[from]] & enemy);
+        break;
     }
   }
 
@@ -219,10 +207,7 @@ void gen_non_captures(list_t* list, const board_t* board) {
         }
       }
     } else {
-      for (; *inc != 0; inc++) {
-        const int to = from + *inc;
-        if (square[to] == PieceEmpty) list_add(list, move_make(from, to));
-      }
+      add_targets(list, from, step_targets(piece, from) & ~board_occupied(board));
     }
   }
 
@@ -364,12 +349,10 @@ void gen_legal_moves(list_t* list, board_t* board) {
   add_moves(list, board);
   add_ep_captures(list, board);
   add_castle_moves(list, board);
-  // The same test as pseudo_is_legal, with the pin test done once per piece: a piece's
-  // moves are emitted together. This halves the time of a perft count.
+  // The same test as pseudo_is_legal, with the pins found once for the whole list.
   const int me = board->turn;
   const int king = board_king(board, me);
-  int last_from = NoSquare;
-  bool pinned = false;
+  const uint64_t pinned = pinned_bitboard(board, me);
   int kept = 0;
   for (int i = 0; i < list->count; i++) {
     const int move = list->moves[i];
@@ -381,11 +364,8 @@ void gen_legal_moves(list_t* list, board_t* board) {
     } else if (from == king) {
       legal = !square_attacked(board, me ^ 1, to);
     } else {
-      if (from != last_from) {
-        last_from = from;
-        pinned = piece_pinned(board, from, me);
-      }
-      legal = !pinned || delta_inc_line(king - to) == delta_inc_line(king - from);
+      legal = (pinned & bitboard_of(from)) == 0 ||
+              delta_inc_line(king - to) == delta_inc_line(king - from);
     }
     if (legal) list->moves[kept++] = static_cast<uint16_t>(move);
   }

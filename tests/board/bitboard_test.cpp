@@ -78,6 +78,12 @@ TEST(Bitboard, StepTablesAndLinesMatchTheDifferenceTables) {
         for (int sq = to + inc; square_is_ok(sq); sq += inc) beyond |= bitboard_of(sq);
       }
       EXPECT_EQ(BitboardBeyond[a][b], beyond) << a << " " << b;
+      // Between a and b: a + k * inc up to b, b left out.
+      uint64_t between = 0;
+      if (inc != 0) {
+        for (int sq = from + inc; sq != to; sq += inc) between |= bitboard_of(sq);
+      }
+      EXPECT_EQ(BitboardBetween[a][b], between) << a << " " << b;
     }
   }
 }
