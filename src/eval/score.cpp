@@ -139,30 +139,36 @@ void score_king_safety(const board_t* board, const material_info_t* mat_info, in
 }
 
 int king_attack_penalty(const board_t* board, int side) {
-  int opp = side ^ 1;
-  int king_square = board_king(board, side);
+  const int opp = side ^ 1;
+  const int king = SquareTo64[board_king(board, side)];
+  const uint64_t occupied = board_occupied(board);
   // Enemy pieces that reach a square next to the king in one move. The offset lists hold
   // at most two moves per difference, so this is a cheap approximation of the king zone.
+  // Only pieces on KingZoneReach squares have such a move at all; a knight there attacks,
+  // a slider when the squares before the target are empty. The count and the units do not
+  // depend on the order in which the pieces are visited.
+  static const int KindOf12[4] = {WhiteKnight12, WhiteBishop12, WhiteRook12, WhiteQueen12};
   int attackers = 0, units = 0;
-  const int* list = board->piece_list[opp];
-  for (int i = 1; list[i] != NoSquare; i++) {
-    int from = list[i];
-    int piece = board->square[from];
-    int code = PieceCode[piece];
-    ASSERT(code >= 0);
-    const int* offsets = PieceDeltaDelta[code][DeltaBias + king_square - from];
-    for (; *offsets != 0; offsets++) {
-      int target = from + *offsets;
-      if (!square_is_ok(target)) continue;
-      if (code != 0) {  // sliders need a clear path to the target
-        int inc = delta_inc_line(*offsets);
-        int sq = from + inc;
-        while (sq != target && board->square[sq] == PieceEmpty) sq += inc;
-        if (sq != target) continue;
+  for (int code = 0; code < 4; code++) {
+    const int index12 = KindOf12[code] + opp;
+    const int unit = KingAttackUnit[PieceFrom12[index12]];
+    uint64_t near = board->piece_bb[index12] & KingZoneReach[code][king];
+    for (; near != 0; near &= near - 1) {
+      const int o = bitboard_first(near);
+      bool attacks = code == 0;
+      if (!attacks) {
+        const int from = SquareFrom64[o];
+        const int* offsets = PieceDeltaDelta[code][DeltaBias + board_king(board, side) - from];
+        for (; *offsets != 0 && !attacks; offsets++) {
+          const int target = from + *offsets;
+          attacks = square_is_ok(target) &&
+                    (BitboardBetween[o][SquareTo64[target]] & occupied) == 0;
+        }
       }
-      attackers++;
-      units += KingAttackUnit[piece];
-      break;
+      if (attacks) {
+        attackers++;
+        units += unit;
+      }
     }
   }
   ASSERT(attackers < 16);

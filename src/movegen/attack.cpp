@@ -14,6 +14,7 @@ int IncMask[IncNb];
 int PieceCode[PieceNb];
 int PieceDeltaSize[4][256];
 int PieceDeltaDelta[4][256][4];
+uint64_t KingZoneReach[4][64];
 
 namespace {
 
@@ -54,6 +55,21 @@ void king_zone_init() {
               break;
             }
           }
+        }
+      }
+    }
+  }
+}
+
+void king_zone_reach_init() {
+  for (int p = 0; p < 4; p++) {
+    for (int k = 0; k < 64; k++) {
+      KingZoneReach[p][k] = 0;
+      const int king = SquareFrom64[k];
+      for (int o = 0; o < 64; o++) {
+        const int from = SquareFrom64[o];
+        for (const int* d = PieceDeltaDelta[p][DeltaBias + king - from]; *d != 0; d++) {
+          if (square_is_ok(from + *d)) KingZoneReach[p][k] |= uint64_t(1) << o;
         }
       }
     }
@@ -108,6 +124,7 @@ void attack_init() {
   PieceCode[PieceWQ] = PieceCode[PieceBQ] = 3;
   king_zone_init();
   bitboard_init();
+  king_zone_reach_init();
 }
 
 bool piece_attack(const board_t* board, int piece, int from, int to) {

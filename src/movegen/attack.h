@@ -2,7 +2,8 @@
 // and pin tests, and the check record of the side to move.
 //
 // Start-up: attack_init() fills Distance, DeltaIncLine, DeltaIncAll, DeltaMask, IncMask,
-// then PieceCode, PieceDeltaSize and PieceDeltaDelta, then the bitboard tables.
+// then PieceCode, PieceDeltaSize and PieceDeltaDelta, then the bitboard tables and
+// KingZoneReach.
 #pragma once
 
 #include "board/board.h"
@@ -28,6 +29,10 @@ extern int IncMask[IncNb];         // KindBishop for diagonal steps, KindRook fo
 extern int PieceCode[PieceNb];
 extern int PieceDeltaSize[4][256];
 extern int PieceDeltaDelta[4][256][4];
+// Per king-zone kind and king square (64-index): the squares from which one of the kind's
+// king-zone moves lands on the board. A knight there counts as a king attacker; a slider
+// still needs a clear path.
+extern uint64_t KingZoneReach[4][64];
 
 void attack_init();
 
