@@ -66,6 +66,33 @@ inline void add_targets(list_t* list, int from, uint64_t targets) {
   }
 }
 
+// A slider's captures of the men in `targets` (its attack set's enemy men: at most one per
+// line), in the order of its step list (BishopInc, RookInc, QueenInc). The lines are told
+// apart by where their squares lie: below the piece's rank the south-west, south and
+// south-east lines, then west and east on its rank, then north-west, north and north-east
+// above it.
+inline void add_slider_captures(list_t* list, int from, uint64_t targets) {
+  const int sq = SquareTo64[from];
+  const uint64_t below = (uint64_t(1) << (sq & 56)) - 1;
+  const uint64_t rank = uint64_t(0xFF) << (sq & 56);
+  const uint64_t above = ~(below | rank);
+  const uint64_t west = 0x0101010101010101ull * ((1u << (sq & 7)) - 1);
+  const uint64_t file = 0x0101010101010101ull << (sq & 7);
+  const uint64_t east = ~(west | file);
+  const uint64_t lines[8] = {below & west, below & file, below & east, rank & west,
+                             rank & east,  above & west, above & file, above & east};
+  for (int i = 0; i < 8; i++) add_targets(list, from, targets & lines[i]);
+}
+
+// The attack set of a bishop, rook or queen on a board square.
+inline uint64_t slider_attacks(int piece, int from, uint64_t occupied) {
+  const int sq = SquareTo64[from];
+  uint64_t attacks = 0;
+  if ((piece & KindBishop) != 0) attacks |= bitboard_bishop_attacks(sq, occupied);
+  if ((piece & KindRook) != 0) attacks |= bitboard_rook_attacks(sq, occupied);
+  return attacks;
+}
+
 }  // namespace
 
 void add_moves(list_t* list, const board_t* board) {
@@ -76,9 +103,10 @@ void add_moves(list_t* list, const board_t* board) {
   for (const int* p = board->piece_list[me]; *p != NoSquare; p++) {
     const int from = *p;
     const int piece = square[from];
-    const int* inc = PieceInc[piece];
     if ((piece & KindSliderMask) != 0) {
-      for (; *inc != 0; inc++) {
+      // Most of a slider's moves are quiet ones: the walk costs less than taking them
+      // bit by bit from the attack set, line by line.
+      for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
         int to = from + *inc;
         for (; square[to] == PieceEmpty; to += *inc) list_add(list, move_make(from, to));
         if ((square[to] & opp_bit) != 0) list_add(list, move_make(from, to));
@@ -104,62 +132,26 @@ void add_moves(list_t* list, const board_t* board) {
   }
 }
 
-namespace {
-
-// Capture generation with constant steps: each direction is its own short loop, in the
-// piece's step-list order (BishopInc, RookInc, QueenInc); knights and kings take the
-// bitboards.
-template <int Inc>
-inline void slide_capture(list_t* list, const int* square, int from, int opp_bit) {
-  int to = from + Inc;
-  while (square[to] == PieceEmpty) to += Inc;
-  if ((square[to] & opp_bit) != 0) list_add(list, move_make(from, to));
-}
-
-inline void bishop_captures(list_t* list, const int* square, int from, int opp_bit) {
-  slide_capture<-17>(list, square, from, opp_bit);
-  slide_capture<-15>(list, square, from, opp_bit);
-  slide_capture<+15>(list, square, from, opp_bit);
-  slide_capture<+17>(list, square, from, opp_bit);
-}
-
-inline void rook_captures(list_t* list, const int* square, int from, int opp_bit) {
-  slide_capture<-16>(list, square, from, opp_bit);
-  slide_capture<-1>(list, square, from, opp_bit);
-  slide_capture<+1>(list, square, from, opp_bit);
-  slide_capture<+16>(list, square, from, opp_bit);
-}
-
-inline void queen_captures(list_t* list, const int* square, int from, int opp_bit) {
-  slide_capture<-17>(list, square, from, opp_bit);
-  slide_capture<-16>(list, square, from, opp_bit);
-  slide_capture<-15>(list, square, from, opp_bit);
-  slide_capture<-1>(list, square, from, opp_bit);
-  slide_capture<+1>(list, square, from, opp_bit);
-  slide_capture<+15>(list, square, from, opp_bit);
-  slide_capture<+16>(list, square, from, opp_bit);
-  slide_capture<+17>(list, square, from, opp_bit);
-}
-
-}  // namespace
-
 void add_captures(list_t* list, const board_t* board) {
   const int me = board->turn;
   const int opp_bit = colour_bit(me ^ 1);
   const int* square = board->square;
   const uint64_t enemy = board->colour_bb[me ^ 1];
+  const uint64_t occupied = board_occupied(board);
 
   for (const int* p = board->piece_list[me]; *p != NoSquare; p++) {
     const int from = *p;
-    switch (square[from] & ~ColourMask) {
-      case KindKnight: add_targets(list, from, BitboardKnight[SquareTo64[from]] & enemy); break;
-      case KindBishop: bishop_captures(list, square, from, opp_bit); break;
-      case KindRook: rook_captures(list, square, from, opp_bit); break;
-      case KindQueen: queen_captures(list, square, from, opp_bit); break;
-      default:
-        ASSERT(piece_is_king(square[from]));
-        add_targets(list, from, BitboardKing[SquareTo64[from]] & enemy);
-        break;
+    const int piece = square[from];
+    if ((piece & KindSliderMask) != 0) {
+      // At most one capture per line; a single one needs no ordering.
+      const uint64_t targets = slider_attacks(piece, from, occupied) & enemy;
+      if ((targets & (targets - 1)) == 0) {
+        if (targets != 0) list_add(list, move_make(from, SquareFrom64[bitboard_first(targets)]));
+      } else {
+        add_slider_captures(list, from, targets);
+      }
+    } else {
+      add_targets(list, from, step_targets(piece, from) & enemy);
     }
   }
 
@@ -196,18 +188,18 @@ void gen_non_captures(list_t* list, const board_t* board) {
   const int me = board->turn;
   const int* square = board->square;
 
+  const uint64_t occupied = board_occupied(board);
   for (const int* p = board->piece_list[me]; *p != NoSquare; p++) {
     const int from = *p;
     const int piece = square[from];
-    const int* inc = PieceInc[piece];
     if ((piece & KindSliderMask) != 0) {
-      for (; *inc != 0; inc++) {
+      for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
         for (int to = from + *inc; square[to] == PieceEmpty; to += *inc) {
           list_add(list, move_make(from, to));
         }
       }
     } else {
-      add_targets(list, from, step_targets(piece, from) & ~board_occupied(board));
+      add_targets(list, from, step_targets(piece, from) & ~occupied);
     }
   }
 
