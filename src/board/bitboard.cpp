@@ -5,6 +5,7 @@ uint64_t BitboardKing[64];
 uint64_t BitboardPawn[2][64];
 uint64_t BitboardBeyond[64][64];
 uint64_t BitboardBetween[64][64];
+bool BitboardHasPopcnt = false;
 
 magic_t MagicBishop[64];
 magic_t MagicRook[64];
@@ -117,6 +118,10 @@ void magic_init(magic_t magics[64], uint64_t* table, const uint64_t multiplier[6
 }  // namespace
 
 void bitboard_init() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  BitboardHasPopcnt = __builtin_cpu_supports("popcnt");
+#endif
   const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
   for (int sq = 0; sq < 64; sq++) {
     const int file = sq & 7, rank = sq >> 3;

@@ -37,10 +37,13 @@ void bitboard_init();
 // Bit of a 256-slot board square (which must be on the board).
 inline uint64_t bitboard_of(int square) { return uint64_t(1) << SquareTo64[square]; }
 
-inline int bitboard_count(uint64_t b) {
-#if defined(__POPCNT__)
-  return __builtin_popcountll(b);
-#elif UINTPTR_MAX == 0xFFFFFFFFu
+// True when the processor has the popcnt instruction (found by bitboard_init). The build
+// targets every x86 processor, so bitboard_count asks at run time instead of at compile time.
+extern bool BitboardHasPopcnt;
+
+// The portable count, used where the instruction is missing.
+inline int bitboard_count_portable(uint64_t b) {
+#if UINTPTR_MAX == 0xFFFFFFFFu
   // Two 32-bit halves: the i386 build has no 64-bit registers to count in.
   uint32_t lo = uint32_t(b), hi = uint32_t(b >> 32);
   lo = lo - ((lo >> 1) & 0x55555555u);
@@ -55,6 +58,29 @@ inline int bitboard_count(uint64_t b) {
   b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
   b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0Full;
   return int((b * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+inline int bitboard_count(uint64_t b) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(b);
+#elif defined(__x86_64__)
+  if (BitboardHasPopcnt) {
+    uint64_t count;
+    __asm__("popcntq %1, %0" : "=r"(count) : "r"(b));
+    return int(count);
+  }
+  return bitboard_count_portable(b);
+#elif defined(__i386__)
+  if (BitboardHasPopcnt) {
+    uint32_t lo, hi;
+    __asm__("popcntl %1, %0" : "=r"(lo) : "r"(uint32_t(b)));
+    __asm__("popcntl %1, %0" : "=r"(hi) : "r"(uint32_t(b >> 32)));
+    return int(lo + hi);
+  }
+  return bitboard_count_portable(b);
+#else
+  return bitboard_count_portable(b);
 #endif
 }
 

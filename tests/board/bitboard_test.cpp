@@ -88,6 +88,25 @@ TEST(Bitboard, StepTablesAndLinesMatchTheDifferenceTables) {
   }
 }
 
+// The processor's count and the portable one, on random sets of every density.
+TEST(Bitboard, CountWithAndWithoutThePopcntInstruction) {
+  board_test_tables();
+  const bool detected = BitboardHasPopcnt;
+  uint64_t state = 0x0123456789ABCDEFull;
+  for (int round = 0; round < 3000; round++) {
+    uint64_t b = random_next(&state);
+    if (round % 3 == 1) b &= random_next(&state) & random_next(&state);
+    if (round % 3 == 2) b |= random_next(&state) | random_next(&state);
+    int expected = 0;
+    for (int i = 0; i < 64; i++) expected += int(b >> i & 1);
+    ASSERT_EQ(bitboard_count_portable(b), expected) << std::hex << b;
+    BitboardHasPopcnt = false;
+    ASSERT_EQ(bitboard_count(b), expected) << std::hex << b;
+    BitboardHasPopcnt = detected;
+    ASSERT_EQ(bitboard_count(b), expected) << std::hex << b;
+  }
+}
+
 TEST(Bitboard, CountAndFirstBit) {
   const struct {
     uint64_t bits;
