@@ -138,39 +138,51 @@ void score_king_safety(const board_t* board, const material_info_t* mat_info, in
   }
 }
 
+namespace {
+
+// How many of the sliders on `pieces` (of king-zone kind `code`) reach a square next to
+// the king on `king` by one of their king-zone moves over empty squares.
+inline int king_zone_sliders(uint64_t pieces, int code, int king, uint64_t occupied) {
+  int count = 0;
+  for (; pieces != 0; pieces &= pieces - 1) {
+    const int o = bitboard_first(pieces);
+    const int from = SquareFrom64[o];
+    for (const int* d = PieceDeltaDelta[code][DeltaBias + king - from]; *d != 0; d++) {
+      const int target = from + *d;
+      if (square_is_ok(target) && (BitboardBetween[o][SquareTo64[target]] & occupied) == 0) {
+        count++;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
 int king_attack_penalty(const board_t* board, int side) {
   const int opp = side ^ 1;
-  const int king = SquareTo64[board_king(board, side)];
-  const uint64_t occupied = board_occupied(board);
+  const int king = board_king(board, side);
+  const int k = SquareTo64[king];
+  const uint64_t* bb = board->piece_bb;
   // Enemy pieces that reach a square next to the king in one move. The offset lists hold
   // at most two moves per difference, so this is a cheap approximation of the king zone.
   // Only pieces on KingZoneReach squares have such a move at all; a knight there attacks,
   // a slider when the squares before the target are empty. The count and the units do not
   // depend on the order in which the pieces are visited.
-  static const int KindOf12[4] = {WhiteKnight12, WhiteBishop12, WhiteRook12, WhiteQueen12};
-  int attackers = 0, units = 0;
-  for (int code = 0; code < 4; code++) {
-    const int index12 = KindOf12[code] + opp;
-    const int unit = KingAttackUnit[PieceFrom12[index12]];
-    uint64_t near = board->piece_bb[index12] & KingZoneReach[code][king];
-    for (; near != 0; near &= near - 1) {
-      const int o = bitboard_first(near);
-      bool attacks = code == 0;
-      if (!attacks) {
-        const int from = SquareFrom64[o];
-        const int* offsets = PieceDeltaDelta[code][DeltaBias + board_king(board, side) - from];
-        for (; *offsets != 0 && !attacks; offsets++) {
-          const int target = from + *offsets;
-          attacks = square_is_ok(target) &&
-                    (BitboardBetween[o][SquareTo64[target]] & occupied) == 0;
-        }
-      }
-      if (attacks) {
-        attackers++;
-        units += unit;
-      }
-    }
-  }
+  const uint64_t knights = bb[WhiteKnight12 + opp] & KingZoneReach[0][k];
+  const uint64_t bishops = bb[WhiteBishop12 + opp] & KingZoneReach[1][k];
+  const uint64_t rooks = bb[WhiteRook12 + opp] & KingZoneReach[2][k];
+  const uint64_t queens = bb[WhiteQueen12 + opp] & KingZoneReach[3][k];
+  if ((knights | bishops | rooks | queens) == 0) return 0;
+  const uint64_t occupied = board_occupied(board);
+  const int n = knights == 0 ? 0 : bitboard_count(knights);
+  const int b = bishops == 0 ? 0 : king_zone_sliders(bishops, 1, king, occupied);
+  const int r = rooks == 0 ? 0 : king_zone_sliders(rooks, 2, king, occupied);
+  const int q = queens == 0 ? 0 : king_zone_sliders(queens, 3, king, occupied);
+  const int attackers = n + b + r + q;
+  const int units = n * KingAttackUnit[PieceWN] + b * KingAttackUnit[PieceWB] +
+                    r * KingAttackUnit[PieceWR] + q * KingAttackUnit[PieceWQ];
   ASSERT(attackers < 16);
   return units * 20 * KingAttackWeight[attackers] / 256;
 }
