@@ -56,6 +56,7 @@ elseif(QUILLFIN_PGO)
                -DQUILLFIN_PGO_STAGE=generate
                -DQUILLFIN_PGO_DIR=${pgo_dir}
                -DQUILLFIN_M32=${QUILLFIN_M32}
+               -DQUILLFIN_TABLEBASES=${QUILLFIN_TABLEBASES}
                -DQUILLFIN_TESTS=OFF
     BUILD_COMMAND ${pgo_build_command}
     BUILD_ALWAYS ON
