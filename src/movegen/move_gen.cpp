@@ -342,22 +342,24 @@ void gen_legal_moves(list_t* list, board_t* board) {
   add_ep_captures(list, board);
   add_castle_moves(list, board);
   // The same test as pseudo_is_legal, with the pins found once for the whole list.
+  // The origin's 64-index is read straight from the move's bits: most moves are of a man
+  // that is neither the king nor pinned, and need nothing else.
   const int me = board->turn;
   const int king = board_king(board, me);
+  const int king64 = SquareTo64[king];
   const uint64_t pinned = pinned_bitboard(board, me);
   int kept = 0;
   for (int i = 0; i < list->count; i++) {
     const int move = list->moves[i];
-    const int from = move_from(move);
-    const int to = move_to(move);
+    const int from64 = (move >> 6) & 63;
     bool legal;
     if (move_is_en_passant(move)) {
       legal = pseudo_is_legal(move, board);
-    } else if (from == king) {
-      legal = !square_attacked(board, me ^ 1, to);
+    } else if (from64 == king64) {
+      legal = !square_attacked(board, me ^ 1, move_to(move));
     } else {
-      legal = (pinned & bitboard_of(from)) == 0 ||
-              delta_inc_line(king - to) == delta_inc_line(king - from);
+      legal = ((pinned >> from64) & 1) == 0 ||
+              delta_inc_line(king - move_to(move)) == delta_inc_line(king - move_from(move));
     }
     if (legal) list->moves[kept++] = static_cast<uint16_t>(move);
   }
