@@ -18,6 +18,14 @@ enum {
   RightAll = 15,
 };
 
+// How a FEN text gave the castling rights, so that board_to_fen writes them the same way:
+// K, Q, k, q for the outermost rook on that side of the king and a file letter for any
+// other (standard chess, and X-FEN for Chess960), or file letters only (Shredder-FEN).
+enum {
+  CastleNotationKQkq = 0,
+  CastleNotationFiles = 1,
+};
+
 enum {
   KeyStackCapacity = 4096,
   // Entries kept free for the search (at most 256 plies, null moves included) and the
@@ -41,6 +49,9 @@ struct board_t {
   int pawn_file_bits[2][16]; // per side and file part: bit (relative rank - 4) per pawn
   int turn;
   int castle_rights;
+  int castle_rook[4];        // per right (bit index): its rook's square, h1 a1 h8 a8 normally
+  int castle_notation;       // CastleNotationKQkq or CastleNotationFiles
+  uint8_t castle_mask[SquareNb];  // rights kept after anything moves from or to a square
   int ep_square;             // kept only when a pawn of the side to move can capture there
   int halfmove_clock;
   int key_stack_size;
@@ -77,3 +88,14 @@ bool board_repeated(const board_t* board);
 void board_trim_history(board_t* board);
 
 inline int board_king(const board_t* board, int side) { return board->piece_list[side][0]; }
+
+// Index (0-3) of a castling right in castle_rook: the right's bit is 1 << index.
+inline int castle_index(int side, bool queenside) { return 2 * side + (queenside ? 1 : 0); }
+// The index of the right a castle uses, from the king's destination (c or g file).
+inline int castle_index_of(int king_to) {
+  return castle_index(square_rank(king_to) == Rank8 ? SideBlack : SideWhite,
+                      square_file(king_to) == FileC);
+}
+// The outermost rook of `side` on its first rank beyond `king` toward the h file (or the
+// a file when `queenside`), or NoSquare.
+int board_outer_rook(const board_t* board, int side, int king, bool queenside);

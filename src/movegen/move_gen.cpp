@@ -241,28 +241,45 @@ void gen_non_captures(list_t* list, const board_t* board) {
 }
 
 void add_castle_moves(list_t* list, const board_t* board) {
+  const int me = board->turn;
+  const int rights = board->castle_rights >> (2 * me) & 3;
+  if (rights == 0) return;
+  const int opp = me ^ 1;
   const int* square = board->square;
-  const int rights = board->castle_rights;
-  if (board->turn == SideWhite) {
-    if ((rights & RightWhiteKingside) != 0 && square[SquareF1] == PieceEmpty &&
-        square[SquareG1] == PieceEmpty && !square_attacked(board, SideBlack, SquareF1)) {
-      list_add(list, move_make(SquareE1, SquareG1, MoveKindCastle));
+  const int king = board_king(board, me);
+  const int first = square_make(FileA, me == SideWhite ? Rank1 : Rank8);
+  // King-side first. The king goes to the g (c) file and the rook to the f (d) file,
+  // wherever they stand (Chess960): every square from the leftmost to the rightmost of
+  // the four must be empty but for the king and that rook, and the king must not pass an
+  // attacked square (its destination is left to the legality test, as for any king move).
+  for (int wing = 0; wing < 2; wing++) {
+    if ((rights & (1 << wing)) == 0) continue;
+    const bool queenside = wing == 1;
+    const int rook = board->castle_rook[castle_index(me, queenside)];
+    const int king_to = first + (queenside ? FileC : FileG) - FileA;
+    const int rook_to = queenside ? king_to + 1 : king_to - 1;
+    int low = king < rook ? king : rook;
+    int high = king < rook ? rook : king;
+    if (king_to < low) low = king_to;
+    if (rook_to < low) low = rook_to;
+    if (king_to > high) high = king_to;
+    if (rook_to > high) high = rook_to;
+    bool empty = true;
+    for (int sq = low; sq <= high && empty; sq++) {
+      empty = square[sq] == PieceEmpty || sq == king || sq == rook;
     }
-    if ((rights & RightWhiteQueenside) != 0 && square[SquareD1] == PieceEmpty &&
-        square[SquareC1] == PieceEmpty && square[SquareB1] == PieceEmpty &&
-        !square_attacked(board, SideBlack, SquareD1)) {
-      list_add(list, move_make(SquareE1, SquareC1, MoveKindCastle));
+    if (!empty) continue;
+    bool safe = true;
+    if (king != king_to) {
+      const int step = king_to > king ? 1 : -1;
+      for (int sq = king + step; sq != king_to && safe; sq += step) {
+        safe = !square_attacked(board, opp, sq);
+      }
     }
-  } else {
-    if ((rights & RightBlackKingside) != 0 && square[SquareF8] == PieceEmpty &&
-        square[SquareG8] == PieceEmpty && !square_attacked(board, SideWhite, SquareF8)) {
-      list_add(list, move_make(SquareE8, SquareG8, MoveKindCastle));
-    }
-    if ((rights & RightBlackQueenside) != 0 && square[SquareD8] == PieceEmpty &&
-        square[SquareC8] == PieceEmpty && square[SquareB8] == PieceEmpty &&
-        !square_attacked(board, SideWhite, SquareD8)) {
-      list_add(list, move_make(SquareE8, SquareC8, MoveKindCastle));
-    }
+    // A rook that shields the king along the first rank would leave its destination
+    // attacked once it moves (a Chess960 case: an enemy rook on a1, this rook on b1).
+    if (!safe || piece_pinned(board, rook, me)) continue;
+    list_add(list, move_make(king, king_to, MoveKindCastle));
   }
 }
 
