@@ -95,9 +95,9 @@ void search_full_init(list_t* list, board_t* board) {
 }
 
 void search() {
-  // Book.
-  if (option_get_bool("OwnBook") && !SearchInput.until_stopped && BookFile != nullptr &&
-      BookSize > 0) {
+  // Book (a standard-chess book: not for Chess960 games).
+  if (option_get_bool("OwnBook") && !option_get_bool("UCI_Chess960") &&
+      !SearchInput.until_stopped && BookFile != nullptr && BookSize > 0) {
     int move = book_move();
     if (move != NoMove) {
       SearchBest.root_move = move;

@@ -19,11 +19,13 @@ TEST_F(Options, DefaultsAreStoredAsText) {
     EXPECT_STREQ(row->value, row->default_text) << row->name;
     EXPECT_NE(row->value, row->default_text) << "the value is an owned copy";
   }
-  EXPECT_EQ(rows, 23);
+  EXPECT_GT(rows, 23);
+  EXPECT_STREQ(Option[22].name, "Passed Pawns") << "the 23 standard options come first";
   EXPECT_EQ(option_get_int("Hash"), 16);
   EXPECT_TRUE(option_get_bool("OwnBook"));
   EXPECT_FALSE(option_get_bool("Ponder"));
   EXPECT_STREQ(option_get("NullMove Pruning"), "Always");
+  EXPECT_FALSE(option_get_bool("UCI_Chess960"));
 }
 
 TEST_F(Options, StoreFindsNamesInAnyCaseAndRefusesOthers) {
