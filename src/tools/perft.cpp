@@ -18,10 +18,10 @@ namespace {
 enum { PerftDepthMax = 64, FenTextSize = 4096 };
 
 // Sets the board from the FEN given as the remaining arguments; false when too long.
-bool board_from_args(board_t* board, int count, char** args) {
+bool board_from_args(board_t* board, int count, char** args, bool chess960 = false) {
   char fen[FenTextSize];
   if (!tool_join_args(count, args, fen, sizeof fen)) return false;
-  board_from_fen(board, fen);
+  board_from_fen(board, fen, chess960);
   return true;
 }
 
@@ -48,14 +48,21 @@ uint64_t perft(board_t* board, int depth) {
 }
 
 int tool_perft(int argc, char** argv) {
+  // --chess960: Chess960 castling rights in the FEN, castles written as king takes rook.
+  const bool chess960 = argc >= 1 && std::strcmp(argv[0], "--chess960") == 0;
+  if (chess960) {
+    argc--;
+    argv++;
+  }
   int depth = 0;
   if (argc < 1 || !tool_read_int(argv[0], 0, PerftDepthMax, &depth)) return ToolBadUsage;
   board_t* board = &ToolBoard;
   if (argc == 1) {
-    board_from_fen(board, StartFen);
-  } else if (!board_from_args(board, argc - 1, argv + 1)) {
+    board_from_fen(board, StartFen, chess960);
+  } else if (!board_from_args(board, argc - 1, argv + 1, chess960)) {
     return ToolBadUsage;
   }
+  move_text_set_chess960(chess960, board);
   uint64_t total = 1;
   if (depth > 0) {
     total = 0;

@@ -19,7 +19,7 @@ struct tool_command_t {
 };
 
 const tool_command_t ToolCommands[] = {
-    {"perft", tool_perft, "perft DEPTH [FEN]"},
+    {"perft", tool_perft, "perft [--chess960] DEPTH [FEN]"},
     {"key", tool_key, "key FEN"},
     {"see", tool_see, "see FEN MOVE"},
     {"eval", tool_eval, "eval FEN"},
