@@ -283,6 +283,8 @@ bool board_equal(const board_t* a, const board_t* b) {
   if (std::memcmp(a->castle_rook, b->castle_rook, sizeof a->castle_rook) != 0) return false;
   if (a->castle_notation != b->castle_notation) return false;
   if (std::memcmp(a->castle_mask, b->castle_mask, sizeof a->castle_mask) != 0) return false;
+  if (std::memcmp(a->castle_empty, b->castle_empty, sizeof a->castle_empty) != 0) return false;
+  if (std::memcmp(a->castle_pass, b->castle_pass, sizeof a->castle_pass) != 0) return false;
   if (a->ep_square != b->ep_square || a->halfmove_clock != b->halfmove_clock) return false;
   if (a->key_stack_size != b->key_stack_size || a->capture_square != b->capture_square)
     return false;

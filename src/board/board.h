@@ -52,6 +52,10 @@ struct board_t {
   int castle_rook[4];        // per right (bit index): its rook's square, h1 a1 h8 a8 normally
   int castle_notation;       // CastleNotationKQkq or CastleNotationFiles
   uint8_t castle_mask[SquareNb];  // rights kept after anything moves from or to a square
+  // Per right, 0-terminated: the squares its castle needs empty (all between the king,
+  // the rook and their destinations) and the squares the king passes on the way.
+  uint8_t castle_empty[4][8];
+  uint8_t castle_pass[4][8];
   int ep_square;             // kept only when a pawn of the side to move can capture there
   int halfmove_clock;
   int key_stack_size;

@@ -1,6 +1,7 @@
 #include "board/fen.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "shell/system.h"
 
@@ -50,6 +51,37 @@ int first_rank_king(const board_t* board, int side) {
     if (board->square[sq] == PieceWK + side) return sq;
   }
   return NoSquare;
+}
+
+// The squares that the castle of right `index` needs empty, nearest to the king first, and
+// those that its king passes, from the king's side. The king goes to the g (c) file and the
+// rook to the f (d) file: every square from the leftmost to the rightmost of the four
+// must be empty but for the king and the rook.
+void castle_paths(board_t* board, int index, int king) {
+  const int rook = board->castle_rook[index];
+  const bool queenside = index % 2 == 1;
+  const int king_to = square_make(queenside ? FileC : FileG, square_rank(king));
+  const int rook_to = queenside ? king_to + 1 : king_to - 1;
+  int low = king < rook ? king : rook;
+  int high = king < rook ? rook : king;
+  if (king_to < low) low = king_to;
+  if (rook_to < low) low = rook_to;
+  if (king_to > high) high = king_to;
+  if (rook_to > high) high = rook_to;
+  uint8_t* empty = board->castle_empty[index];
+  for (int distance = 1; distance < 8; distance++) {
+    const int below = king - distance;
+    const int above = king + distance;
+    if (below >= low && below != rook) *empty++ = static_cast<uint8_t>(below);
+    if (above <= high && above != rook) *empty++ = static_cast<uint8_t>(above);
+  }
+  *empty = NoSquare;
+  uint8_t* pass = board->castle_pass[index];
+  const int step = king_to > king ? 1 : -1;
+  for (int sq = king; sq != king_to; sq += step) {
+    if (sq != king) *pass++ = static_cast<uint8_t>(sq);
+  }
+  *pass = NoSquare;
 }
 
 // The Chess960 castling field, from its first character: '-', or one letter per right in
@@ -104,8 +136,10 @@ bool read_castling_960(board_t* board, const char* fen, int* pos, fen_fault_t* f
     const int side = index / 2;
     const int side_rights = side == SideWhite ? RightWhiteKingside | RightWhiteQueenside
                                               : RightBlackKingside | RightBlackQueenside;
+    const int king = first_rank_king(board, side);
     board->castle_mask[board->castle_rook[index]] &= ~right;
-    board->castle_mask[first_rank_king(board, side)] &= ~side_rights;
+    board->castle_mask[king] &= ~side_rights;
+    castle_paths(board, index, king);
   }
   return true;
 }
@@ -140,6 +174,11 @@ static bool read_fen_text(board_t* board, const char* fen, bool chess960, fen_fa
   board->castle_rook[castle_index(SideBlack, true)] = SquareA8;
   board->castle_notation = CastleNotationKQkq;
   for (int sq = 0; sq < SquareNb; sq++) board->castle_mask[sq] = static_cast<uint8_t>(CastleMask[sq]);
+  std::memset(board->castle_empty, 0, sizeof board->castle_empty);
+  std::memset(board->castle_pass, 0, sizeof board->castle_pass);
+  if (!chess960) {
+    for (int index = 0; index < 4; index++) castle_paths(board, index, index < 2 ? SquareE1 : SquareE8);
+  }
   board->ep_square = NoSquare;
   board->halfmove_clock = 0;
   fault->castle_letter = '\0';

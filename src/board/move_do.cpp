@@ -133,8 +133,10 @@ namespace {
 // overlap (the king may already stand on its destination, or land where its rook stood,
 // or the two may swap), so each man is moved only onto an empty square: the rook first
 // unless it lands where the king stands, and a swap lifts the rook off meanwhile.
-inline void castle_move(board_t* board, int king_from, int king_to, int rook_from, int rook_to,
-                        bool update) {
+// Out of line: castles are rare, and move_do stays small enough to be inlined into its
+// callers (perft 5: 2% fewer instructions than with this inlined).
+[[gnu::noinline]] void castle_move(board_t* board, int king_from, int king_to, int rook_from,
+                                   int rook_to, bool update) {
   const int king = board->square[king_from];
   const int rook = board->square[rook_from];
   if (king_to == rook_from && rook_to == king_from) {

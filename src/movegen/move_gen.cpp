@@ -240,46 +240,42 @@ void gen_non_captures(list_t* list, const board_t* board) {
   }
 }
 
+namespace {
+
+// The castle of right `index`, whose squares are empty, when the king passes no attacked
+// square. Out of line: most calls of add_castle_moves stop at an occupied square, and
+// stay cheap without the attack tests' frame.
+[[gnu::noinline]] void add_castle_if_safe(list_t* list, const board_t* board, int index) {
+  const int me = board->turn;
+  for (const uint8_t* sq = board->castle_pass[index]; *sq != NoSquare; sq++) {
+    if (square_attacked(board, me ^ 1, *sq)) return;
+  }
+  // A rook that shields the king along the first rank would leave its destination
+  // attacked once it moves (a Chess960 case: an enemy rook on a1, this rook on b1).
+  if (piece_pinned(board, board->castle_rook[index], me)) return;
+  const int king = board_king(board, me);
+  const int king_to = square_make(index % 2 == 1 ? FileC : FileG, square_rank(king));
+  list_add(list, move_make(king, king_to, MoveKindCastle));
+}
+
+}  // namespace
+
 void add_castle_moves(list_t* list, const board_t* board) {
   const int me = board->turn;
   const int rights = board->castle_rights >> (2 * me) & 3;
   if (rights == 0) return;
-  const int opp = me ^ 1;
   const int* square = board->square;
-  const int king = board_king(board, me);
-  const int first = square_make(FileA, me == SideWhite ? Rank1 : Rank8);
   // King-side first. The king goes to the g (c) file and the rook to the f (d) file,
-  // wherever they stand (Chess960): every square from the leftmost to the rightmost of
-  // the four must be empty but for the king and that rook, and the king must not pass an
-  // attacked square (its destination is left to the legality test, as for any king move).
+  // wherever they stand (Chess960). The king's destination is left to the legality test,
+  // as for any king move.
   for (int wing = 0; wing < 2; wing++) {
     if ((rights & (1 << wing)) == 0) continue;
-    const bool queenside = wing == 1;
-    const int rook = board->castle_rook[castle_index(me, queenside)];
-    const int king_to = first + (queenside ? FileC : FileG) - FileA;
-    const int rook_to = queenside ? king_to + 1 : king_to - 1;
-    int low = king < rook ? king : rook;
-    int high = king < rook ? rook : king;
-    if (king_to < low) low = king_to;
-    if (rook_to < low) low = rook_to;
-    if (king_to > high) high = king_to;
-    if (rook_to > high) high = rook_to;
+    const int index = castle_index(me, wing == 1);
     bool empty = true;
-    for (int sq = low; sq <= high && empty; sq++) {
-      empty = square[sq] == PieceEmpty || sq == king || sq == rook;
+    for (const uint8_t* sq = board->castle_empty[index]; *sq != NoSquare && empty; sq++) {
+      empty = square[*sq] == PieceEmpty;
     }
-    if (!empty) continue;
-    bool safe = true;
-    if (king != king_to) {
-      const int step = king_to > king ? 1 : -1;
-      for (int sq = king + step; sq != king_to && safe; sq += step) {
-        safe = !square_attacked(board, opp, sq);
-      }
-    }
-    // A rook that shields the king along the first rank would leave its destination
-    // attacked once it moves (a Chess960 case: an enemy rook on a1, this rook on b1).
-    if (!safe || piece_pinned(board, rook, me)) continue;
-    list_add(list, move_make(king, king_to, MoveKindCastle));
+    if (empty) add_castle_if_safe(list, board, index);
   }
 }
 
