@@ -30,6 +30,8 @@ uci_option_t Option[] = {
     {"King Safety", true, "100", "spin", "min 0 max 400", nullptr},
     {"Pawn Structure", true, "100", "spin", "min 0 max 400", nullptr},
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
+    // Options beyond the first 23, with the names GUIs know from other engines.
+    {"Move Overhead", true, "10", "spin", "min 0 max 5000", nullptr},
     // Chess960 castling in the position command's FEN and in move text.
     {"UCI_Chess960", true, "false", "check", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},

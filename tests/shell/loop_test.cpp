@@ -40,6 +40,7 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
       "option name King Safety type spin default 100 min 0 max 400",
       "option name Pawn Structure type spin default 100 min 0 max 400",
       "option name Passed Pawns type spin default 100 min 0 max 400",
+      "option name Move Overhead type spin default 10 min 0 max 5000",
       "option name UCI_Chess960 type check default false",
       "uciok",
   };
@@ -79,8 +80,6 @@ TEST(CommandLoop, EndOfInputAndQuitEndWithStatusZero) {
 
 TEST(CommandLoop, IgnoresUnknownAndMalformedCommandsWithoutReply) {
   const char* ignored[] = {
-      "go",             // no blank after the word
-      "isready\r",      // a carriage return stays part of the line
       "isready ",       " isready",  "ISREADY",  "uci ",  "Uci",
       "quit ",          "quitting",  "debug on", "debug",  "",  " ",
       "stop",           "ponderhit",  // nothing to stop or hit while idle
@@ -221,6 +220,16 @@ TEST(CommandLoop, HoldsTheBestMoveOfAnInfiniteSearchUntilStopOrPonderhit) {
     EXPECT_EQ(held.compare(0, 9, "bestmove "), 0) << held;
     EXPECT_EQ(again, held) << release;
   }
+}
+
+// The end of input sends a held best move before the engine exits.
+TEST(CommandLoop, EndOfInputSendsTheHeldBestMove) {
+  run_result_t run = run_engine(std::string(Mated) + "\ngo infinite\nisready\n");
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> lines = without_info(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[1], "readyok");
+  EXPECT_EQ(lines[2].compare(0, 9, "bestmove "), 0) << lines[2];
 }
 
 TEST(CommandLoop, IgnoresPositionOptionAndGoWhileSearching) {

@@ -19,8 +19,11 @@ TEST_F(Options, DefaultsAreStoredAsText) {
     EXPECT_STREQ(row->value, row->default_text) << row->name;
     EXPECT_NE(row->value, row->default_text) << "the value is an owned copy";
   }
-  EXPECT_GT(rows, 23);
-  EXPECT_STREQ(Option[22].name, "Passed Pawns") << "the 23 standard options come first";
+  // The design's 23 options come first, in their order; options beyond them follow.
+  ASSERT_GT(rows, 23);
+  EXPECT_STREQ(Option[0].name, "Hash");
+  EXPECT_STREQ(Option[22].name, "Passed Pawns");
+  EXPECT_STREQ(Option[23].name, "Move Overhead");
   EXPECT_EQ(option_get_int("Hash"), 16);
   EXPECT_TRUE(option_get_bool("OwnBook"));
   EXPECT_FALSE(option_get_bool("Ponder"));
