@@ -30,7 +30,9 @@ void move_text_set_chess960(bool on, const board_t* board) {
 bool move_text_is_chess960() { return TextChess960; }
 
 bool move_is_capture(int move, const board_t* board) {
-  return move_is_en_passant(move) || board->square[move_to(move)] != PieceEmpty;
+  // A Chess960 castle may land on its own rook's square: no capture.
+  return move_is_en_passant(move) ||
+         (board->square[move_to(move)] != PieceEmpty && !move_is_castle(move));
 }
 
 bool move_to_string(int move, char string[], int size) {

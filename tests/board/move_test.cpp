@@ -82,6 +82,8 @@ TEST(MoveText960, CastlesAreTheKingTakingItsOwnRook) {
   EXPECT_EQ(move_text(move_make(SquareF1, SquareG1) | 0x4000), "f1g1");
   EXPECT_EQ(move_text(move_make(SquareF1, SquareC1) | 0x4000), "f1e1");
   EXPECT_EQ(move_text(move_make(SquareF8, SquareC8) | 0x4000), "f8e8");
+  // Landing on its own rook's square, the castle captures nothing.
+  EXPECT_FALSE(move_is_capture(move_make(SquareF1, SquareG1) | 0x4000, swap.get()));
 
   // The standard start: e1h1 and e8a8 castle, the king's two-file move is no castle.
   auto start = read(StartFen);
