@@ -15,7 +15,8 @@ uint64_t perft(board_t* board, int depth);
 // --chess960 the FEN is read with Chess960 castling and castles are written as the king
 // taking its own rook.
 int tool_perft(int argc, char** argv);
-// key FEN: the position key as 0x and 16 lower-case hex digits.
+// key [--chess960] FEN: the position key as 0x and 16 lower-case hex digits.
 int tool_key(int argc, char** argv);
-// see FEN MOVE: the static exchange value of the legal move in coordinate notation.
+// see [--chess960] FEN MOVE: the static exchange value of the legal move in coordinate
+// notation (a castle as the king taking its rook with --chess960).
 int tool_see(int argc, char** argv);

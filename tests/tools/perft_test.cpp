@@ -72,6 +72,34 @@ TEST(ToolKeyAndSee, PrintTheirValues) {
   EXPECT_EQ(negative.out, "-900\n");
 }
 
+TEST(ToolKeySeeAndEval, ReadChess960FensWithTheFlag) {
+  // Rook files or KQkq for the same rights: the same key, with the castling terms of
+  // standard chess; without the rights another key.
+  const char* const start = "nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN";
+  const run_result_t shredder = run_tool({"key", "--chess960", start, "w", "GEge", "-", "0", "1"});
+  const run_result_t x_fen = run_tool({"key", "--chess960", start, "w", "KQkq", "-", "0", "1"});
+  const run_result_t none = run_tool({"key", "--chess960", start, "w", "-", "-", "0", "1"});
+  ASSERT_EQ(shredder.status, 0) << shredder.err;
+  EXPECT_EQ(shredder.out, x_fen.out);
+  EXPECT_NE(shredder.out, none.out);
+  EXPECT_EQ(run_tool({"key", "--chess960", StartFenText()}).out,
+            run_tool({"key", StartFenText()}).out);
+
+  // The castle that lands on its own rook's square is no capture.
+  const run_result_t see = run_tool({"see", "--chess960", start, "w", "GEge", "-", "0", "1", "f1g1"});
+  EXPECT_EQ(see.status, 0) << see.err;
+  EXPECT_EQ(see.out, "0\n");
+
+  const run_result_t eval = run_tool({"eval", "--chess960", start, "w", "GEge", "-", "0", "1"});
+  ASSERT_EQ(eval.status, 0) << eval.err;
+  EXPECT_EQ(split_lines(eval.out).back(), "eval 0");  // a symmetric start
+
+  // Without the flag the rook files are a bad FEN, as ever.
+  const run_result_t standard = run_tool({"eval", start, "w", "GEge", "-", "0", "1"});
+  EXPECT_EQ(standard.status, 1);
+  EXPECT_EQ(standard.err, "board_from_fen(): bad FEN (pos=46)\n");
+}
+
 TEST(ToolArguments, BadArgumentsPrintOneUsageLineAndExitTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -83,6 +111,9 @@ TEST(ToolArguments, BadArgumentsPrintOneUsageLineAndExitTwo) {
       {"perft", "99999999999"},
       {"perft", "--chess960"},
       {"perft", "--chess960", "x"},
+      {"key", "--chess960"},
+      {"see", "--chess960", StartFenText()},
+      {"eval", "--chess960"},
       {"key"},
       {"see", "e2e4"},
       {"see", StartFenText(), "e2e5"},
