@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,19 @@ std::string fen_after(const std::string& fen, const std::vector<std::string>& mo
   return text;
 }
 
+// The moves of the principal variation of the last "info ... pv" line, or none.
+std::vector<std::string> last_pv(const std::vector<std::string>& lines) {
+  std::vector<std::string> pv;
+  for (const std::string& line : lines) {
+    const size_t at = line.find(" pv ");
+    if (line.rfind("info ", 0) != 0 || at == std::string::npos) continue;
+    pv.clear();
+    std::istringstream words(line.substr(at + 4));
+    for (std::string word; words >> word;) pv.push_back(word);
+  }
+  return pv;
+}
+
 std::string joined(const std::vector<std::string>& moves) {
   std::string text;
   for (const std::string& move : moves) text += " " + move;
@@ -93,18 +107,31 @@ TEST(Chess960Pipes, GameWithCastlesBothWaysHasOnlyLegalMoves) {
   open_chess960(&engine);
   std::vector<std::string> moves;
   std::string line;
+  int pv_castles = 0;
   while (moves.size() < 24) {
     const std::vector<std::string> legal = legal_after(Start, moves);
     ASSERT_FALSE(legal.empty()) << joined(moves);
     engine_send(&engine, "position fen " + std::string(Start) + " moves" + joined(moves));
     engine_send(&engine, "go depth 3");
-    ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line)) << joined(moves);
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 10000, &seen)) << joined(moves);
     const std::string best = bestmove_of(line);
     EXPECT_TRUE(contains(legal, best)) << best << " after" << joined(moves);
+    // Every move of the principal variation is legal where it is played, castles too.
+    std::vector<std::string> line_moves = moves;
+    for (const std::string& pv_move : last_pv(seen)) {
+      ASSERT_TRUE(contains(legal_after(Start, line_moves), pv_move))
+          << pv_move << " in the pv after" << joined(moves);
+      auto before = board_after(Start, line_moves);
+      if (move_is_castle(move_from_text(pv_move.c_str(), before.get()))) pv_castles++;
+      move_text_set_chess960(false, before.get());
+      line_moves.push_back(pv_move);
+    }
     const std::string next = moves.size() < scripted.size() ? scripted[moves.size()] : best;
     ASSERT_TRUE(contains(legal, next)) << next << " after" << joined(moves);
     moves.push_back(next);
   }
+  EXPECT_GT(pv_castles, 0) << "no castle in any pv: the pv text of castles went untested";
   // The castles put king and rook on g1 and f1, c8 and d8.
   EXPECT_EQ(fen_after(Start, scripted),
             "nqkr2rn/ppp1bppp/4p3/3p1b2/3P1B2/4P1N1/PPP2PPP/NQ1BRRK1 w - - 3 1");
