@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/hash.h"
+#include "board/move_do.h"
 #include "eval/pst.h"
 #include "movegen/attack.h"
 #include "shell/util.h"
@@ -69,8 +70,10 @@ bool castling_is_ok(const board_t* board) {
     if (!square_is_ok(rook) || board->square[rook] != PieceWR + side) return false;
     if (square_rank(king) != first_rank || square_rank(rook) != first_rank) return false;
     if ((square_file(rook) < square_file(king)) != (i % 2 == 1)) return false;
-    if ((board->castle_mask[king] & right) != 0 || (board->castle_mask[rook] & right) != 0)
-      return false;
+    // The table that moves read (the standard one knows only e-file kings and corner rooks).
+    const int king_kept = board->castle_custom ? board->castle_mask[king] : CastleMask[king];
+    const int rook_kept = board->castle_custom ? board->castle_mask[rook] : CastleMask[rook];
+    if ((king_kept & right) != 0 || (rook_kept & right) != 0) return false;
   }
   return true;
 }
@@ -281,7 +284,8 @@ bool board_equal(const board_t* a, const board_t* b) {
     return false;
   if (a->turn != b->turn || a->castle_rights != b->castle_rights) return false;
   if (std::memcmp(a->castle_rook, b->castle_rook, sizeof a->castle_rook) != 0) return false;
-  if (a->castle_notation != b->castle_notation) return false;
+  if (a->castle_notation != b->castle_notation || a->castle_custom != b->castle_custom)
+    return false;
   if (std::memcmp(a->castle_mask, b->castle_mask, sizeof a->castle_mask) != 0) return false;
   if (std::memcmp(a->castle_empty, b->castle_empty, sizeof a->castle_empty) != 0) return false;
   if (std::memcmp(a->castle_pass, b->castle_pass, sizeof a->castle_pass) != 0) return false;

@@ -49,13 +49,6 @@ struct board_t {
   int pawn_file_bits[2][16]; // per side and file part: bit (relative rank - 4) per pawn
   int turn;
   int castle_rights;
-  int castle_rook[4];        // per right (bit index): its rook's square, h1 a1 h8 a8 normally
-  int castle_notation;       // CastleNotationKQkq or CastleNotationFiles
-  uint8_t castle_mask[SquareNb];  // rights kept after anything moves from or to a square
-  // Per right, 0-terminated: the squares its castle needs empty (all between the king,
-  // the rook and their destinations) and the squares the king passes on the way.
-  uint8_t castle_empty[4][8];
-  uint8_t castle_pass[4][8];
   int ep_square;             // kept only when a pawn of the side to move can capture there
   int halfmove_clock;
   int key_stack_size;
@@ -65,6 +58,19 @@ struct board_t {
   uint64_t key;              // position key (also the opening book's key)
   uint64_t pawn_key;
   uint64_t material_key;
+  // Castling geometry, set when the FEN is read and the same for the whole game; after
+  // the fields that every move touches.
+  int castle_rook[4];        // per right (bit index): its rook's square, h1 a1 h8 a8 normally
+  int castle_notation;       // CastleNotationKQkq or CastleNotationFiles
+  // False while every right held has its king on the e file and its rook in the corner:
+  // moves then read the rights they keep from the shared table CastleMask, which is
+  // quicker than this board's own copy. True (Chess960) when castle_mask must be read.
+  int castle_custom;
+  uint8_t castle_mask[SquareNb];  // rights kept after anything moves from or to a square
+  // Per right, 0-terminated: the squares its castle needs empty (all between the king,
+  // the rook and their destinations) and the squares the king passes on the way.
+  uint8_t castle_empty[4][8];
+  uint8_t castle_pass[4][8];
   uint64_t key_stack[KeyStackCapacity];  // keys of the earlier positions, oldest first
 };
 

@@ -42,6 +42,9 @@ const castle_letter_t CastleLetters[4] = {
     {'q', RightBlackQueenside, SquareE8, PieceBK, SquareA8, PieceBR},
 };
 
+// The rook square of each right in standard chess, by castle_index.
+const int StandardRook[4] = {SquareH1, SquareA1, SquareH8, SquareA8};
+
 int first_rank(int side) { return side == SideWhite ? Rank1 : Rank8; }
 
 // The king of `side` on its first rank, or NoSquare.
@@ -128,6 +131,20 @@ bool read_castling_960(board_t* board, const char* fen, int* pos, fen_fault_t* f
   }
   board->castle_notation =
       file_letters && !kqkq_letters ? CastleNotationFiles : CastleNotationKQkq;
+  // Kings on the e file and rooks in the corners: the standard tables, and the same board
+  // as the standard reader's (rights not held keep the standard rook squares).
+  for (int index = 0; index < 4; index++) {
+    if ((board->castle_rights & (1 << index)) == 0) continue;
+    const int side = index / 2;
+    const int king = side == SideWhite ? SquareE1 : SquareE8;
+    if (first_rank_king(board, side) != king || board->castle_rook[index] != StandardRook[index]) {
+      board->castle_custom = true;
+    }
+  }
+  if (!board->castle_custom) {
+    for (int index = 0; index < 4; index++) castle_paths(board, index, index < 2 ? SquareE1 : SquareE8);
+    return true;
+  }
   // A right is lost as soon as anything moves from or to its king's or its rook's square.
   for (int sq = 0; sq < SquareNb; sq++) board->castle_mask[sq] = RightAll;
   for (int index = 0; index < 4; index++) {
@@ -168,11 +185,9 @@ static bool read_fen_text(board_t* board, const char* fen, bool chess960, fen_fa
   for (int i = 0; i < 64; i++) board->square[SquareFrom64[i]] = PieceEmpty;
   board->turn = SideNone;
   board->castle_rights = RightNone;
-  board->castle_rook[castle_index(SideWhite, false)] = SquareH1;
-  board->castle_rook[castle_index(SideWhite, true)] = SquareA1;
-  board->castle_rook[castle_index(SideBlack, false)] = SquareH8;
-  board->castle_rook[castle_index(SideBlack, true)] = SquareA8;
+  for (int index = 0; index < 4; index++) board->castle_rook[index] = StandardRook[index];
   board->castle_notation = CastleNotationKQkq;
+  board->castle_custom = false;
   for (int sq = 0; sq < SquareNb; sq++) board->castle_mask[sq] = static_cast<uint8_t>(CastleMask[sq]);
   std::memset(board->castle_empty, 0, sizeof board->castle_empty);
   std::memset(board->castle_pass, 0, sizeof board->castle_pass);

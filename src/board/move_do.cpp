@@ -185,7 +185,9 @@ void move_do(board_t* board, int move, undo_t* undo) {
 
   board->turn = me ^ 1;
 
-  const int rights = board->castle_rights & board->castle_mask[from] & board->castle_mask[to];
+  const int kept = board->castle_custom ? board->castle_mask[from] & board->castle_mask[to]
+                                        : CastleMask[from] & CastleMask[to];
+  const int rights = board->castle_rights & kept;
   board->key ^= Castle64[board->castle_rights ^ rights];
   board->castle_rights = rights;
 

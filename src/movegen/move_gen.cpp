@@ -260,7 +260,7 @@ namespace {
 
 }  // namespace
 
-void add_castle_moves(list_t* list, const board_t* board) {
+[[gnu::noinline]] void add_castle_moves(list_t* list, const board_t* board) {
   const int me = board->turn;
   const int rights = board->castle_rights >> (2 * me) & 3;
   if (rights == 0) return;

@@ -174,8 +174,10 @@ TEST(FenReader960, CastlingRightsRoundTripInTheirOwnNotation) {
     EXPECT_EQ(fen_of(board.get()), c.fen);
     EXPECT_TRUE(board_equal(board.get(), board_960(fen_of(board.get())).get())) << c.fen;
   }
-  // A standard FEN gives the same board in both readers' rules when all rights are held.
-  EXPECT_TRUE(board_equal(board_make(StartFen).get(), board_960(StartFen).get()));
+  // A standard position gives the same board under both readers, whatever rights it holds.
+  for (const std::string& fen : perft_fens()) {
+    EXPECT_TRUE(board_equal(board_make(fen.c_str()).get(), board_960(fen).get())) << fen;
+  }
 }
 
 TEST(FenReader960, LetterWithoutItsRookIsAnIllegalPositionWithAClearMessage) {

@@ -89,6 +89,15 @@ TEST(MakeUnmake, Chess960RightsGoWithTheirKingOrRook) {
     // The key, recomputed with its castling terms, and the masks of the rights kept.
     EXPECT_TRUE(board_is_ok(board.get())) << step.move;
   }
+  // King e1 and the h1 rook stand as in standard chess, but the queen-side right is the
+  // b1 rook's: the a1 rook leaving, or being taken, keeps it; the b1 rook leaving loses it.
+  board_from_fen(board.get(), "r3k2r/8/8/8/8/8/8/RR2K2R w KBkq - 0 1", true);
+  board_play(board.get(), {"a1a8"});
+  EXPECT_EQ(board->castle_rights, RightWhiteKingside | RightWhiteQueenside | RightBlackKingside);
+  board_play(board.get(), {"h8h1", "b1b2"});
+  EXPECT_EQ(board->castle_rights, RightNone);
+  EXPECT_TRUE(board_is_ok(board.get()));
+
   // The king-side castle with the king on g1 already: only the rook moves.
   board_from_fen(board.get(), "6k1/8/8/8/8/8/8/6KR w H - 0 1", true);
   undo_t undo;
