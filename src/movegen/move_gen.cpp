@@ -260,6 +260,7 @@ namespace {
 
 }  // namespace
 
+// Out of line: its callers are hot loops, and most positions have no castle to add.
 [[gnu::noinline]] void add_castle_moves(list_t* list, const board_t* board) {
   const int me = board->turn;
   const int rights = board->castle_rights >> (2 * me) & 3;
