@@ -258,25 +258,55 @@ namespace {
   list_add(list, move_make(king, king_to, MoveKindCastle));
 }
 
-}  // namespace
-
-// Out of line: its callers are hot loops, and most positions have no castle to add.
-[[gnu::noinline]] void add_castle_moves(list_t* list, const board_t* board) {
+// Chess960 castles, over the squares that the FEN reader listed: the king goes to the g
+// (c) file and the rook to the f (d) file, wherever they stand.
+[[gnu::noinline]] void add_castle_moves_960(list_t* list, const board_t* board, int rights) {
   const int me = board->turn;
-  const int rights = board->castle_rights >> (2 * me) & 3;
-  if (rights == 0) return;
-  const int* square = board->square;
-  // King-side first. The king goes to the g (c) file and the rook to the f (d) file,
-  // wherever they stand (Chess960). The king's destination is left to the legality test,
-  // as for any king move.
   for (int wing = 0; wing < 2; wing++) {
     if ((rights & (1 << wing)) == 0) continue;
     const int index = castle_index(me, wing == 1);
     bool empty = true;
     for (const uint8_t* sq = board->castle_empty[index]; *sq != NoSquare && empty; sq++) {
-      empty = square[*sq] == PieceEmpty;
+      empty = board->square[*sq] == PieceEmpty;
     }
     if (empty) add_castle_if_safe(list, board, index);
+  }
+}
+
+}  // namespace
+
+// Out of line: its callers are hot loops, and most positions have no castle to add.
+// King-side first. The king's destination is left to the legality test, as for any king
+// move.
+[[gnu::noinline]] void add_castle_moves(list_t* list, const board_t* board) {
+  const int me = board->turn;
+  const int rights = board->castle_rights >> (2 * me) & 3;
+  if (rights == 0) return;
+  if (board->castle_custom) {
+    add_castle_moves_960(list, board, rights);
+    return;
+  }
+  // Standard chess: the king on e1 (e8) and the rooks in the corners. The fixed squares
+  // are tested here directly, which perft finds quicker than walking the lists.
+  const int* square = board->square;
+  if (me == SideWhite) {
+    if ((rights & 1) != 0 && square[SquareF1] == PieceEmpty && square[SquareG1] == PieceEmpty &&
+        !square_attacked(board, SideBlack, SquareF1)) {
+      list_add(list, move_make(SquareE1, SquareG1, MoveKindCastle));
+    }
+    if ((rights & 2) != 0 && square[SquareD1] == PieceEmpty && square[SquareC1] == PieceEmpty &&
+        square[SquareB1] == PieceEmpty && !square_attacked(board, SideBlack, SquareD1)) {
+      list_add(list, move_make(SquareE1, SquareC1, MoveKindCastle));
+    }
+  } else {
+    if ((rights & 1) != 0 && square[SquareF8] == PieceEmpty && square[SquareG8] == PieceEmpty &&
+        !square_attacked(board, SideWhite, SquareF8)) {
+      list_add(list, move_make(SquareE8, SquareG8, MoveKindCastle));
+    }
+    if ((rights & 2) != 0 && square[SquareD8] == PieceEmpty && square[SquareC8] == PieceEmpty &&
+        square[SquareB8] == PieceEmpty && !square_attacked(board, SideWhite, SquareD8)) {
+      list_add(list, move_make(SquareE8, SquareC8, MoveKindCastle));
+    }
   }
 }
 
