@@ -6,8 +6,8 @@
 #include "board/move_do.h"
 #include "eval/pst.h"
 #include "movegen/attack.h"
-#include "shell/util.h"
 #include "shell/system.h"
+#include "shell/util.h"
 
 const char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 

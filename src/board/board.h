@@ -60,8 +60,8 @@ struct board_t {
   uint64_t material_key;
   // Castling geometry, set when the FEN is read and the same for the whole game; after
   // the fields that every move touches.
-  int castle_rook[4];        // per right (bit index): its rook's square, h1 a1 h8 a8 normally
-  int castle_notation;       // CastleNotationKQkq or CastleNotationFiles
+  int castle_rook[4];   // per right (bit index): its rook's square, h1 a1 h8 a8 normally
+  int castle_notation;  // CastleNotationKQkq or CastleNotationFiles
   // False while every right held has its king on the e file and its rook in the corner:
   // moves then read the rights they keep from the shared table CastleMask, which is
   // quicker than this board's own copy. True (Chess960) when castle_mask must be read.

@@ -129,8 +129,7 @@ bool read_castling_960(board_t* board, const char* fen, int* pos, fen_fault_t* f
       board->castle_rook[index] = rook;
     }
   }
-  board->castle_notation =
-      file_letters && !kqkq_letters ? CastleNotationFiles : CastleNotationKQkq;
+  board->castle_notation = file_letters && !kqkq_letters ? CastleNotationFiles : CastleNotationKQkq;
   // Kings on the e file and rooks in the corners: the standard tables, and the same board
   // as the standard reader's (rights not held keep the standard rook squares).
   for (int index = 0; index < 4; index++) {
@@ -142,7 +141,8 @@ bool read_castling_960(board_t* board, const char* fen, int* pos, fen_fault_t* f
     }
   }
   if (!board->castle_custom) {
-    for (int index = 0; index < 4; index++) castle_paths(board, index, index < 2 ? SquareE1 : SquareE8);
+    for (int index = 0; index < 4; index++)
+      castle_paths(board, index, index < 2 ? SquareE1 : SquareE8);
     return true;
   }
   // A right is lost as soon as anything moves from or to its king's or its rook's square.
@@ -168,8 +168,10 @@ bool read_castling_960(board_t* board, const char* fen, int* pos, fen_fault_t* f
   const char* colour = white ? "white" : "black";
   const char rank = side == SideWhite ? '1' : '8';
   if (first_rank_king(board, side) == NoSquare) {
-    my_fatal("board_from_fen(): illegal position: castling right %c without the %s king on "
-             "rank %c\n", letter, colour, rank);
+    my_fatal(
+        "board_from_fen(): illegal position: castling right %c without the %s king on "
+        "rank %c\n",
+        letter, colour, rank);
   }
   const char file = white ? static_cast<char>(letter - 'A' + 'a') : letter;
   my_fatal("board_from_fen(): illegal position: castling right %c without a %s rook on %c%c\n",
@@ -188,11 +190,13 @@ static bool read_fen_text(board_t* board, const char* fen, bool chess960, fen_fa
   for (int index = 0; index < 4; index++) board->castle_rook[index] = StandardRook[index];
   board->castle_notation = CastleNotationKQkq;
   board->castle_custom = false;
-  for (int sq = 0; sq < SquareNb; sq++) board->castle_mask[sq] = static_cast<uint8_t>(CastleMask[sq]);
+  for (int sq = 0; sq < SquareNb; sq++)
+    board->castle_mask[sq] = static_cast<uint8_t>(CastleMask[sq]);
   std::memset(board->castle_empty, 0, sizeof board->castle_empty);
   std::memset(board->castle_pass, 0, sizeof board->castle_pass);
   if (!chess960) {
-    for (int index = 0; index < 4; index++) castle_paths(board, index, index < 2 ? SquareE1 : SquareE8);
+    for (int index = 0; index < 4; index++)
+      castle_paths(board, index, index < 2 ? SquareE1 : SquareE8);
   }
   board->ep_square = NoSquare;
   board->halfmove_clock = 0;

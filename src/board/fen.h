@@ -17,8 +17,7 @@ void board_from_fen(board_t* board, const char* fen, bool chess960 = false);
 // The same without ending the process: false for a text or a position that board_from_fen
 // refuses, with `error_pos` the index of the offending character, or -1 when the text is
 // read but the position is illegal. After false the board must not be used.
-bool board_from_fen_checked(board_t* board, const char* fen, int* error_pos,
-                            bool chess960 = false);
+bool board_from_fen_checked(board_t* board, const char* fen, int* error_pos, bool chess960 = false);
 // Writes the position as FEN text (placement, side, castling, en passant, half-move clock,
 // full-move number 1), with the castling rights in the notation they were read in; false
 // without writing when `size` is too small (100 is always enough).

@@ -152,8 +152,10 @@ TEST(FenReader960, CastlingRightsRoundTripInTheirOwnNotation) {
     int rook[4];  // castle_rook of the rights held (White king-side, queen-side, Black ...)
   } cases[] = {
       // Shredder-FEN and X-FEN of one start position.
-      {"nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN w GEge - 0 1", {SquareG1, SquareE1, SquareG8, SquareE8}},
-      {"nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN w KQkq - 0 1", {SquareG1, SquareE1, SquareG8, SquareE8}},
+      {"nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN w GEge - 0 1",
+       {SquareG1, SquareE1, SquareG8, SquareE8}},
+      {"nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN w KQkq - 0 1",
+       {SquareG1, SquareE1, SquareG8, SquareE8}},
       // X-FEN names an inner rook by its file; Shredder-FEN names every rook so.
       {"r3k2r/8/8/8/8/8/8/RR2K2R w KBkq - 0 1", {SquareH1, SquareB1, SquareH8, SquareA8}},
       {"r3k2r/8/8/8/8/8/8/RR2K2R w HBha - 0 1", {SquareH1, SquareB1, SquareH8, SquareA8}},
@@ -210,7 +212,8 @@ TEST(FenReader960, LetterWithoutItsRookIsAnIllegalPositionWithAClearMessage) {
     EXPECT_FALSE(board_from_fen_checked(&checked, c.fen, &error_pos, true)) << c.fen;
     const std::string message = c.message;
     const size_t at = message.find("pos=");
-    EXPECT_EQ(error_pos, at == std::string::npos ? -1 : std::atoi(message.c_str() + at + 4)) << c.fen;
+    EXPECT_EQ(error_pos, at == std::string::npos ? -1 : std::atoi(message.c_str() + at + 4))
+        << c.fen;
   }
   // Without Chess960 the file letters are text errors, as ever.
   const run_result_t standard = run_tool({"key", "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1"});

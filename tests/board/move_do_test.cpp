@@ -79,9 +79,9 @@ TEST(MakeUnmake, Chess960RightsGoWithTheirKingOrRook) {
   } steps[] = {
       {"b1b5", RightWhiteKingside | RightBlackKingside | RightBlackQueenside},  // rook b1 left
       {"h8h7", RightWhiteKingside | RightBlackQueenside},                       // rook h8 left
-      {"b5b8", RightWhiteKingside},                        // rook b8 taken on its square
-      {"g8g7", RightWhiteKingside},                        // no right left to lose
-      {"g1g2", RightNone},                                 // the king moved
+      {"b5b8", RightWhiteKingside},  // rook b8 taken on its square
+      {"g8g7", RightWhiteKingside},  // no right left to lose
+      {"g1g2", RightNone},           // the king moved
   };
   for (const auto& step : steps) {
     board_play(board.get(), {step.move});

@@ -25,10 +25,10 @@ namespace {
 // Squares 0-63: a1, b1, ..., h8. Pieces as FEN letters, '.' for empty.
 struct ref_position_t {
   char square[64];
-  int turn;              // 0 White, 1 Black
-  int castle_rook[4];    // rook square of each right (White king-side, queen-side, Black
-                         // king-side, queen-side), -1 when the right is gone
-  int ep;                // square a pawn has just passed over with a double step, or -1
+  int turn;            // 0 White, 1 Black
+  int castle_rook[4];  // rook square of each right (White king-side, queen-side, Black
+                       // king-side, queen-side), -1 when the right is gone
+  int ep;              // square a pawn has just passed over with a double step, or -1
 };
 
 struct ref_move_t {
@@ -377,7 +377,8 @@ std::vector<std::string> engine_texts(board_t* board) {
 // Compares the legal moves of both movers at every node down to `depth` plies, and the
 // board's invariants after every move; returns the number of legal moves at the last
 // level, which is perft(depth + 1).
-uint64_t compare_trees(board_t* board, const ref_position_t& p, int depth, const std::string& path) {
+uint64_t compare_trees(board_t* board, const ref_position_t& p, int depth,
+                       const std::string& path) {
   std::vector<std::string> expected;
   const std::vector<ref_move_t> moves = ref_legal_moves(p);
   for (const ref_move_t& m : moves) expected.push_back(ref_text(m));
@@ -441,7 +442,8 @@ TEST(Chess960Reference, MatchesTheStandardReferenceCounts) {
     const ref_position_t p = ref_from_fen(fen);
     for (size_t depth = 1; depth <= counts.size() && depth <= 3; depth++) {
       if (counts[depth - 1] > 100000) break;
-      EXPECT_EQ(ref_perft(p, static_cast<int>(depth)), counts[depth - 1]) << fen << " depth " << depth;
+      EXPECT_EQ(ref_perft(p, static_cast<int>(depth)), counts[depth - 1])
+          << fen << " depth " << depth;
       checked++;
     }
   }

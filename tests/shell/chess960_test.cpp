@@ -34,7 +34,8 @@ bool contains(const std::vector<std::string>& texts, const std::string& text) {
 
 // The board after `moves` from `fen`, read with Chess960 castling and played by the
 // engine's library; its legal moves in king-takes-rook text, and its FEN.
-std::unique_ptr<board_t> board_after(const std::string& fen, const std::vector<std::string>& moves) {
+std::unique_ptr<board_t> board_after(const std::string& fen,
+                                     const std::vector<std::string>& moves) {
   startup_fill_tables();
   auto board = std::make_unique<board_t>();
   board_from_fen(board.get(), fen.c_str(), true);
@@ -46,7 +47,8 @@ std::unique_ptr<board_t> board_after(const std::string& fen, const std::vector<s
   return board;
 }
 
-std::vector<std::string> legal_after(const std::string& fen, const std::vector<std::string>& moves) {
+std::vector<std::string> legal_after(const std::string& fen,
+                                     const std::vector<std::string>& moves) {
   auto board = board_after(fen, moves);
   list_t list;
   gen_legal_moves(&list, board.get());
@@ -153,7 +155,8 @@ TEST(Chess960Pipes, OnlyMoveIsACastleWrittenAsKingTakesRook) {
 // A book answer is one "info depth 1" line with no node searched.
 bool book_answer(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    if (line.rfind("info depth ", 0) == 0 && line.find(" nodes 0 ") != std::string::npos) return true;
+    if (line.rfind("info depth ", 0) == 0 && line.find(" nodes 0 ") != std::string::npos)
+      return true;
   }
   return false;
 }

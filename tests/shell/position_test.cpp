@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/startup.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/hash.h"
@@ -19,6 +18,7 @@
 #include "search/search.h"
 #include "shell/loop.h"
 #include "shell/option.h"
+#include "shell/startup.h"
 
 namespace {
 

@@ -41,8 +41,9 @@ TEST(ToolPerft, Chess960ReadsRookFilesAndWritesCastlesAsKingTakesRook) {
   const std::string fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
   const run_result_t standard = run_tool({"perft", "3", fen});
   const run_result_t x_fen = run_tool({"perft", "--chess960", "3", fen});
-  const run_result_t shredder = run_tool(
-      {"perft", "--chess960", "3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w HAha - 0 1"});
+  const run_result_t shredder =
+      run_tool({"perft", "--chess960", "3",
+                "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w HAha - 0 1"});
   ASSERT_EQ(x_fen.status, 0) << x_fen.err;
   EXPECT_EQ(x_fen.out, shredder.out);
   std::string renamed = standard.out;
@@ -52,7 +53,8 @@ TEST(ToolPerft, Chess960ReadsRookFilesAndWritesCastlesAsKingTakesRook) {
 
   // King f1 between rooks e1 and g1: the king-side castle is f1g1, a swap.
   const run_result_t swap =
-      run_tool({"perft", "--chess960", "1", "nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN", "w", "GEge", "-", "0", "1"});
+      run_tool({"perft", "--chess960", "1", "nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN", "w",
+                "GEge", "-", "0", "1"});
   ASSERT_EQ(swap.status, 0) << swap.err;
   const std::vector<std::string> lines = split_lines(swap.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "f1g1: 1"), lines.end()) << swap.out;
@@ -86,7 +88,8 @@ TEST(ToolKeySeeAndEval, ReadChess960FensWithTheFlag) {
             run_tool({"key", StartFenText()}).out);
 
   // The castle that lands on its own rook's square is no capture.
-  const run_result_t see = run_tool({"see", "--chess960", start, "w", "GEge", "-", "0", "1", "f1g1"});
+  const run_result_t see =
+      run_tool({"see", "--chess960", start, "w", "GEge", "-", "0", "1", "f1g1"});
   EXPECT_EQ(see.status, 0) << see.err;
   EXPECT_EQ(see.out, "0\n");
 
