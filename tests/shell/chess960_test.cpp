@@ -36,7 +36,8 @@ bool contains(const std::vector<std::string>& texts, const std::string& text) {
 // engine's library; its legal moves in king-takes-rook text, and its FEN.
 std::unique_ptr<board_t> board_after(const std::string& fen,
                                      const std::vector<std::string>& moves) {
-  startup_fill_tables();
+  static const bool filled = (startup_fill_tables(), true);
+  (void)filled;
   auto board = std::make_unique<board_t>();
   board_from_fen(board.get(), fen.c_str(), true);
   move_text_set_chess960(true, board.get());
@@ -99,6 +100,48 @@ void open_chess960(engine_t* engine) {
 
 }  // namespace
 
+namespace {
+
+// Plays `plies` plies from `start` through the engine's pipes: the scripted moves first,
+// then the engine's own. Every "bestmove" and every move of the last principal variation
+// must be legal where it is played; returns the castles seen in those variations.
+int play_game(engine_t* engine, const std::string& start, const std::vector<std::string>& scripted,
+              size_t plies, const std::string& go) {
+  std::vector<std::string> moves;
+  std::string line;
+  int pv_castles = 0;
+  while (moves.size() < plies) {
+    const std::vector<std::string> legal = legal_after(start, moves);
+    if (legal.empty()) break;  // the game is over
+    engine_send(engine, "position fen " + start + " moves" + joined(moves));
+    engine_send(engine, go);
+    std::vector<std::string> seen;
+    EXPECT_TRUE(engine_wait_for(engine, "bestmove", &line, 10000, &seen)) << joined(moves);
+    const std::string best = bestmove_of(line);
+    EXPECT_TRUE(contains(legal, best)) << best << " after" << joined(moves);
+    std::vector<std::string> line_moves = moves;
+    for (const std::string& pv_move : last_pv(seen)) {
+      if (!contains(legal_after(start, line_moves), pv_move)) {
+        ADD_FAILURE() << pv_move << " in the pv after" << joined(moves) << " from " << start;
+        break;
+      }
+      auto before = board_after(start, line_moves);
+      if (move_is_castle(move_from_text(pv_move.c_str(), before.get()))) pv_castles++;
+      move_text_set_chess960(false, before.get());
+      line_moves.push_back(pv_move);
+    }
+    const std::string next = moves.size() < scripted.size() ? scripted[moves.size()] : best;
+    if (!contains(legal, next)) {
+      ADD_FAILURE() << next << " after" << joined(moves) << " from " << start;
+      break;
+    }
+    moves.push_back(next);
+  }
+  return pv_castles;
+}
+
+}  // namespace
+
 TEST(Chess960Pipes, GameWithCastlesBothWaysHasOnlyLegalMoves) {
   // Both castles in the first moves: White king-side (the king and rook swap f1 and g1),
   // Black queen-side (king f8 to c8, rook e8 to d8), then the engine plays on.
@@ -107,36 +150,28 @@ TEST(Chess960Pipes, GameWithCastlesBothWaysHasOnlyLegalMoves) {
   };
   engine_t engine;
   open_chess960(&engine);
-  std::vector<std::string> moves;
-  std::string line;
-  int pv_castles = 0;
-  while (moves.size() < 24) {
-    const std::vector<std::string> legal = legal_after(Start, moves);
-    ASSERT_FALSE(legal.empty()) << joined(moves);
-    engine_send(&engine, "position fen " + std::string(Start) + " moves" + joined(moves));
-    engine_send(&engine, "go depth 3");
-    std::vector<std::string> seen;
-    ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 10000, &seen)) << joined(moves);
-    const std::string best = bestmove_of(line);
-    EXPECT_TRUE(contains(legal, best)) << best << " after" << joined(moves);
-    // Every move of the principal variation is legal where it is played, castles too.
-    std::vector<std::string> line_moves = moves;
-    for (const std::string& pv_move : last_pv(seen)) {
-      ASSERT_TRUE(contains(legal_after(Start, line_moves), pv_move))
-          << pv_move << " in the pv after" << joined(moves);
-      auto before = board_after(Start, line_moves);
-      if (move_is_castle(move_from_text(pv_move.c_str(), before.get()))) pv_castles++;
-      move_text_set_chess960(false, before.get());
-      line_moves.push_back(pv_move);
-    }
-    const std::string next = moves.size() < scripted.size() ? scripted[moves.size()] : best;
-    ASSERT_TRUE(contains(legal, next)) << next << " after" << joined(moves);
-    moves.push_back(next);
-  }
+  const int pv_castles = play_game(&engine, Start, scripted, 24, "go depth 3");
   EXPECT_GT(pv_castles, 0) << "no castle in any pv: the pv text of castles went untested";
   // The castles put king and rook on g1 and f1, c8 and d8.
   EXPECT_EQ(fen_after(Start, scripted),
             "nqkr2rn/ppp1bppp/4p3/3p1b2/3P1B2/4P1N1/PPP2PPP/NQ1BRRK1 w - - 3 1");
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+TEST(Chess960Pipes, EngineGamesFromOtherStartsHaveOnlyLegalMoves) {
+  // Kings beside a rook or between close rooks, in both notations; the engine plays
+  // both sides with the table kept from move to move, as in a game.
+  const char* const starts[] = {
+      "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1",
+      "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w KQkq - 0 1",
+      "nrkbqrbn/pppppppp/8/8/8/8/PPPPPPPP/NRKBQRBN w FBfb - 0 1",
+      "rbbknnqr/pppppppp/8/8/8/8/PPPPPPPP/RBBKNNQR w KQkq - 0 1",
+  };
+  engine_t engine;
+  open_chess960(&engine);
+  int pv_castles = 0;
+  for (const char* start : starts) pv_castles += play_game(&engine, start, {}, 30, "go nodes 5000");
+  EXPECT_GT(pv_castles, 0);
   EXPECT_EQ(engine_close(&engine), 0);
 }
 
