@@ -58,7 +58,7 @@ TEST(TransSize, PowerOfTwoRoundedDownWithThreeSpareSlots) {
 
 TEST_F(TransTable, EmptySlotsAndClearedState) {
   EXPECT_FALSE(probe(cluster_key(7)).found);
-  const trans_slot_t& slot = Trans.entries[0];
+  const trans_slot_t slot = trans_slot_at(0);
   EXPECT_EQ(slot.key_check, 0u);
   EXPECT_EQ(slot.draft, DepthUnset);
   EXPECT_EQ(slot.move_draft, DepthUnset);
