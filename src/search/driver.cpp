@@ -11,6 +11,7 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/sort.h"
+#include "search/threads.h"
 #include "search/trans.h"
 #include "shell/loop.h"
 #include "shell/option.h"
@@ -95,6 +96,14 @@ void search_full_init(list_t* list, board_t* board) {
 }
 
 void search() {
+  threads_set_count(search_option_int("Threads"));
+  if (threads_count() > 1) {
+    // The helpers' nodes add up between the main thread's checks: it looks at the input
+    // and the limits as often as they look at the stop flag.
+    SearchInfo.check_interval = HelperCheckInterval;
+    SearchInfo.check_countdown = HelperCheckInterval;
+  }
+
   // Book.
   if (option_get_bool("OwnBook") && !SearchInput.until_stopped && BookFile != nullptr &&
       BookSize > 0) {
@@ -118,12 +127,15 @@ void search() {
   }
 
   if (setjmp(SearchInfo.abort_point) != 0) {
-    // Abandoned by search_check: SearchBest keeps the best line found so far.
+    // Abandoned by search_check: SearchBest keeps the best line found so far. The helpers
+    // stop with the main thread, so that their last nodes count in the figures.
+    threads_stop();
     search_update_current();
     return;
   }
 
   search_full_init(&SearchInput.root_list, &SearchInput.position);
+  threads_start(&SearchRoot.moves);
 
   for (int depth = 1; depth < DepthLimit; depth++) {
     send("info depth %d", depth);
@@ -141,7 +153,7 @@ void search() {
     search_update_current();
     send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
          SearchCurrent.sel_depth, SearchCurrent.elapsed * 1000.0,
-         (long long)SearchCurrent.nodes, SearchCurrent.nps);
+         (long long)SearchCurrent.total_nodes, SearchCurrent.nps);
 
     SearchInfo.may_abort = true;
     const list_t* moves = &SearchRoot.moves;
@@ -169,7 +181,7 @@ void search() {
         SearchRoot.stop_pending = true;
       }
     }
-    if (SearchInput.nodes_capped && SearchCurrent.nodes >= SearchInput.node_cap) {
+    if (SearchInput.nodes_capped && SearchCurrent.total_nodes >= SearchInput.node_cap) {
       SearchRoot.stop_pending = true;
     }
 
@@ -178,4 +190,51 @@ void search() {
       break;
     }
   }
+  threads_stop();
+}
+
+bool search_helper_skips(int index, int depth) {
+  // Twenty patterns, repeated for helpers beyond twenty: in group g (g = 1, 2, 3, 4) 2g
+  // helpers search g depths in every 2g, each starting at a different phase. The first
+  // two search the even and the odd depths.
+  int k = (index - 1) % 20;
+  int size = 1;
+  while (k >= 2 * size) {
+    k -= 2 * size;
+    size++;
+  }
+  return ((depth + k) / size) % 2 != 0;
+}
+
+void search_helper(int index, const list_t* root_moves) {
+  search_clear_thread();
+  SearchInfo.thread_index = index;
+  SearchInfo.check_interval = HelperCheckInterval;
+  SearchInfo.check_countdown = HelperCheckInterval;
+  SearchRoot.moves = *root_moves;
+  ordering_reset();
+  trans_fresh_reset();
+
+  if (setjmp(SearchInfo.abort_point) != 0) {
+    threads_helper_check(SearchCurrent.nodes, trans_fresh_count());
+    return;
+  }
+
+  bool first = true;
+  for (int depth = 1; depth < DepthLimit; depth++) {
+    if (search_helper_skips(index, depth)) continue;
+    SearchRoot.dropped = false;
+    SearchRoot.best_changed = false;
+    SearchCurrent.work_board = SearchInput.position;
+    if (first) {
+      full_root(-ScoreInfinite, ScoreInfinite, depth, true);
+    } else {
+      full_root(SearchRoot.prev_score - AspirationWindow,
+                SearchRoot.prev_score + AspirationWindow, depth, false);
+    }
+    first = false;
+    SearchRoot.prev_score = SearchBest.score;
+    if (threads_helper_check(SearchCurrent.nodes, trans_fresh_count())) break;
+  }
+  threads_helper_check(SearchCurrent.nodes, trans_fresh_count());
 }

@@ -5,8 +5,16 @@
 #include "board/board.h"
 #include "movegen/list.h"
 
-// Runs the whole search of SearchInput.position; SearchBest holds the result.
+// Runs the whole search of SearchInput.position on the main thread, with the helper
+// threads that "Threads" asks for; SearchBest holds the result.
 void search();
+// A helper thread's search of SearchInput.position from the main thread's ordered
+// `root_moves`, with its own records; it ends when the stop flag rises (or after the last
+// depth) and reports nothing. `index` (1 ..) varies the depths it searches.
+void search_helper(int index, const list_t* root_moves);
+// Whether helper `index` leaves out iteration `depth`: the helpers are spread over the
+// depths, so that they run ahead of the main thread rather than repeat its work.
+bool search_helper_skips(int index, int depth);
 // Prepares the root: moves, working board, stopwatch, table date, learning tables, stage
 // table, parameters from the options and the root move order.
 void search_full_init(list_t* list, board_t* board);

@@ -56,6 +56,7 @@ int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool 
 }
 
 static void send_currmove(int move, int index) {
+  if (SearchInfo.thread_index != 0) return;  // only the main thread reports
   search_update_current();
   if (SearchCurrent.elapsed >= 1.0) {
     char text[MoveStringSize];

@@ -4,6 +4,7 @@
 
 #include "board/move.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/trans.h"
 #include "shell/loop.h"
 #include "shell/system.h"
@@ -14,8 +15,9 @@ void search_update_current() {
   double elapsed = stopwatch_elapsed_real(&SearchCurrent.clock);
   if (elapsed < 0.0) elapsed = 0.0;
   SearchCurrent.elapsed = elapsed;
-  SearchCurrent.nps = elapsed >= 1.0 ? double(SearchCurrent.nodes) / elapsed : 0.0;
-  SearchCurrent.cpu_load = stopwatch_cpu_usage(&SearchCurrent.clock);
+  SearchCurrent.total_nodes = SearchCurrent.nodes + threads_nodes();
+  SearchCurrent.nps = elapsed >= 1.0 ? double(SearchCurrent.total_nodes) / elapsed : 0.0;
+  SearchCurrent.cpu_load = stopwatch_cpu_usage(&SearchCurrent.clock, threads_count());
 }
 
 // Writes the moves of `line` up to its end (NoMove, or NullMove which never belongs to a
@@ -36,6 +38,7 @@ static void pv_to_text(const uint16_t* line, char* text, int size) {
 }
 
 void search_update_best() {
+  if (SearchInfo.thread_index != 0) return;  // a helper's lines are its own affair
   search_update_current();
 
   char pv[PvTextSize];
@@ -49,7 +52,7 @@ void search_update_best() {
   send("info depth %d seldepth %d score %s %d%s time %.0f nodes %lld pv %s",
        SearchBest.at_depth, SearchCurrent.sel_depth, mate != 0 ? "mate" : "cp",
        mate != 0 ? mate : score, bound, SearchCurrent.elapsed * 1000.0,
-       (long long)SearchCurrent.nodes, pv);
+       (long long)SearchCurrent.total_nodes, pv);
 
   if (SearchBest.at_depth > 1) {
     if (score < SearchRoot.prev_score - 49) {
@@ -64,11 +67,18 @@ void search_update_best() {
 
 static void send_progress() {
   send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent.elapsed * 1000.0,
-       (long long)SearchCurrent.nodes, SearchCurrent.nps, SearchCurrent.cpu_load * 1000.0);
-  send("info hashfull %.0f", trans_hashfull());
+       (long long)SearchCurrent.total_nodes, SearchCurrent.nps, SearchCurrent.cpu_load * 1000.0);
+  send("info hashfull %.0f", trans_hashfull(threads_fresh()));
 }
 
 void search_check() {
+  if (SearchInfo.thread_index != 0) {
+    // A helper: it reports its figures and ends its search with the main thread's.
+    if (threads_helper_check(SearchCurrent.nodes, trans_fresh_count())) {
+      longjmp(SearchInfo.abort_point, 1);
+    }
+    return;
+  }
   search_update_current();
 
   if (SearchCurrent.elapsed >= SearchInfo.last_report + 1.0) {
@@ -89,7 +99,7 @@ void search_check() {
       SearchRoot.stop_pending = true;
     }
   }
-  if (SearchInput.nodes_capped && SearchCurrent.nodes >= SearchInput.node_cap) {
+  if (SearchInput.nodes_capped && SearchCurrent.total_nodes >= SearchInput.node_cap) {
     SearchRoot.stop_pending = true;
   }
 

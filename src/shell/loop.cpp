@@ -16,6 +16,7 @@
 #include "movegen/move_legal.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/trans.h"
 #include "shell/go.h"
 #include "shell/option.h"
@@ -176,6 +177,7 @@ void loop_command(char* line) {
       loop_position(line);
     }
   } else if (text_equal(line, "quit")) {
+    threads_stop();  // no helper searches on while the process ends
     exit(0);
   } else if (text_starts_with(line, "setoption ")) {
     if (!Searching && !Delay) loop_setoption(line);
@@ -196,7 +198,10 @@ void loop_command(char* line) {
 
 void loop_step() {
   char line[LineSize];
-  if (!loop_read_line(stdin, line)) exit(0);
+  if (!loop_read_line(stdin, line)) {
+    threads_stop();
+    exit(0);
+  }
   loop_command(line);
 }
 

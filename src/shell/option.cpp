@@ -30,6 +30,8 @@ uci_option_t Option[] = {
     {"King Safety", true, "100", "spin", "min 0 max 400", nullptr},
     {"Pawn Structure", true, "100", "spin", "min 0 max 400", nullptr},
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
+    // Beyond the 23: search threads sharing the table, read at every search start.
+    {"Threads", true, "1", "spin", "min 1 max 256", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -23,7 +23,7 @@ const tool_command_t ToolCommands[] = {
     {"key", tool_key, "key FEN"},
     {"see", tool_see, "see FEN MOVE"},
     {"eval", tool_eval, "eval FEN"},
-    {"bench", tool_bench, "bench [DEPTH]"},
+    {"bench", tool_bench, "bench [DEPTH] [THREADS]"},
     {"book", book_main, "book build OUT PGN... [--plies N] [--min-count N] | book show BOOK [FEN]"},
 };
 

@@ -19,7 +19,11 @@ TEST_F(Options, DefaultsAreStoredAsText) {
     EXPECT_STREQ(row->value, row->default_text) << row->name;
     EXPECT_NE(row->value, row->default_text) << "the value is an owned copy";
   }
-  EXPECT_EQ(rows, 23);
+  // The 23 of the first release come first; the options added since follow them.
+  ASSERT_GT(rows, 23);
+  EXPECT_STREQ(Option[22].name, "Passed Pawns");
+  EXPECT_GT(option_find("Threads") - Option, 22);
+  EXPECT_EQ(option_get_int("Threads"), 1);
   EXPECT_EQ(option_get_int("Hash"), 16);
   EXPECT_TRUE(option_get_bool("OwnBook"));
   EXPECT_FALSE(option_get_bool("Ponder"));

@@ -1,0 +1,127 @@
+// The parallel search in-process: the table's slots under concurrent writes, the helpers'
+// share of the nodes, the pool between searches and the helpers' spread over the depths.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+
+#include "search/driver.h"
+#include "search/threads.h"
+#include "search_support.h"
+
+namespace {
+
+const char Middlegame[] = "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 0 9";
+
+// Keys of one cluster, each always stored with the same move, bounds and depth: a slot
+// found with anything else mixes two writes.
+struct hammer_t {
+  std::atomic<bool> stop{false};
+  std::atomic<long> mixed{0};
+  std::atomic<long> found{0};
+};
+
+uint64_t hammer_key(int i) { return (uint64_t(0x9E3779B1u * uint32_t(i + 1)) << 32) | 0x5A5Au; }
+int hammer_move(int i) { return 100 + i; }
+int hammer_low(int i) { return -1000 + 37 * i; }
+int hammer_high(int i) { return 1000 + 53 * i; }
+constexpr int HammerKeys = 8;  // twice the slots of a cluster: writes keep replacing slots
+
+void* hammer(void* arg) {
+  hammer_t* h = static_cast<hammer_t*>(arg);
+  unsigned seed = unsigned(reinterpret_cast<uintptr_t>(&seed));
+  while (!h->stop.load()) {
+    seed = seed * 1103515245u + 12345u;
+    int i = int(seed >> 16) % HammerKeys;
+    trans_store(hammer_key(i), hammer_move(i), 7, hammer_low(i), hammer_high(i));
+    int j = int(seed >> 8) % HammerKeys;
+    int move, low_draft, high_draft, low, high;
+    if (trans_retrieve(hammer_key(j), &move, &low_draft, &high_draft, &low, &high)) {
+      h->found++;
+      if (move != hammer_move(j) || low != hammer_low(j) || high != hammer_high(j) ||
+          low_draft != 7 || high_draft != 7) {
+        h->mixed++;
+      }
+    }
+  }
+  return nullptr;
+}
+
+TEST(Threads, TableSlotsNeverMixTwoWrites) {
+  search_test_startup();
+  trans_clear();
+  hammer_t h;
+  pthread_t threads[4];
+  for (pthread_t& t : threads) ASSERT_EQ(pthread_create(&t, nullptr, hammer, &h), 0);
+  usleep(300000);
+  h.stop = true;
+  for (pthread_t& t : threads) pthread_join(t, nullptr);
+  EXPECT_GT(h.found.load(), 1000);
+  EXPECT_EQ(h.mixed.load(), 0);
+  trans_clear();
+}
+
+// Runs `go` on the middlegame with `threads` search threads.
+std::vector<std::string> run_threads(int threads, const char* go) {
+  search_test_startup();
+  option_store("Threads", std::to_string(threads).c_str());
+  std::vector<std::string> lines = search_run(Middlegame, go);
+  option_store("Threads", "1");
+  return lines;
+}
+
+TEST(Threads, HelpersSearchAndAreIdleOnceTheSearchReturns) {
+  std::vector<std::string> lines = run_threads(4, "go depth 9");
+  EXPECT_EQ(threads_count(), 4);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().compare(0, 9, "bestmove "), 0) << lines.back();
+  int64_t helper_nodes = threads_nodes();
+  EXPECT_GT(helper_nodes, 0);
+  EXPECT_EQ(SearchCurrent.total_nodes, SearchCurrent.nodes + helper_nodes);
+  usleep(50000);
+  EXPECT_EQ(threads_nodes(), helper_nodes) << "a helper searched on after the search ended";
+
+  // The pool shrinks and grows between searches, and the next search starts its helpers.
+  threads_set_count(1);
+  EXPECT_EQ(threads_count(), 1);
+  EXPECT_EQ(threads_nodes(), 0);
+  lines = run_threads(8, "go depth 6");
+  EXPECT_EQ(threads_count(), 8);
+  EXPECT_GT(threads_nodes(), 0);
+  threads_set_count(1);
+}
+
+TEST(Threads, OneThreadSearchesAloneAndRepeatsItsNodeCount) {
+  std::vector<std::string> first = run_threads(1, "go depth 7");
+  int64_t nodes = SearchCurrent.nodes;
+  EXPECT_EQ(threads_count(), 1);
+  EXPECT_EQ(SearchCurrent.total_nodes, nodes);
+  run_threads(1, "go depth 7");
+  EXPECT_EQ(SearchCurrent.nodes, nodes);
+  EXPECT_EQ(first.back().compare(0, 9, "bestmove "), 0);
+}
+
+TEST(Threads, HelpersSpreadOverTheDepths) {
+  // Every helper searches, and deepens steadily: at least one of any eight depths in a row.
+  for (int index = 1; index < ThreadsMax; index++) {
+    int run = 0;
+    for (int depth = 1; depth < DepthLimit; depth++) {
+      run = search_helper_skips(index, depth) ? run + 1 : 0;
+      ASSERT_LT(run, 8) << "helper " << index << " skips up to depth " << depth;
+    }
+  }
+  // The first twenty helpers each take a different set of depths.
+  std::set<std::string> patterns;
+  for (int index = 1; index <= 20; index++) {
+    std::string pattern;
+    for (int depth = 1; depth < 25; depth++) pattern += search_helper_skips(index, depth) ? '-' : 'x';
+    patterns.insert(pattern);
+  }
+  EXPECT_EQ(patterns.size(), 20u);
+}
+
+}  // namespace
