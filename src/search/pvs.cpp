@@ -300,7 +300,10 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
       bool reduced = false;
 
       // History pruning: late moves that rarely cut off are searched less deeply, or not.
-      if (UseHistory && !in_check && new_depth < depth && played_count >= 3) {
+      // Never at a PV node: its score is stored and reported as exact, so every move
+      // there must be searched to the full depth.
+      if (UseHistory && type != PvNode && !in_check && new_depth < depth &&
+          played_count >= 3) {
         int n = played_count;
         int h = sort_move_score(&sort);
         int reduction;

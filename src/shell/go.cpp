@@ -82,7 +82,7 @@ void go_read(const char* line, go_args_t* args) {
   if (pending != nullptr) my_fatal("parse_go(): missing argument\n");
 }
 
-void go_set_limits(const go_args_t* args, int turn, bool ponder_option) {
+void go_set_limits(const go_args_t* args, int turn, bool ponder_option, int64_t overhead_ms) {
   search_clear();
 
   // Depth: "depth" wins over "mate"; both are bounded by the deepest iteration.
@@ -106,19 +106,25 @@ void go_set_limits(const go_args_t* args, int turn, bool ponder_option) {
   }
 
   if (args->movetime_given && args->movetime >= 0) {
-    double move_time = double(args->movetime) / 1000.0;
+    int64_t movetime_ms = args->movetime - overhead_ms;
+    double move_time = movetime_ms > 0 ? double(movetime_ms) / 1000.0 : 0.0;
     SearchInput.time_capped = true;
     SearchInput.soft_time = 5.0 * move_time;
     SearchInput.hard_time = move_time;
   } else if (clock_given) {
-    // A negative clock (sent after lag) means no time left: answer at once.
+    // The GUI's lag is taken off the clock first. A negative clock (sent after lag)
+    // means no time left: answer at once.
+    clock_ms -= overhead_ms;
     double t = clock_ms > 0 ? double(clock_ms) / 1000.0 : 0.0;
     double inc = inc_given && inc_ms > 0 ? double(inc_ms) / 1000.0 : 0.0;
     double m = moves_to_go;
 
     SearchInput.time_capped = true;
+    // The most this move may use: all but a second and 5 % of an ample clock, and never
+    // less than half of a short one (below 2.22 s), so that a short clock still gets a
+    // real search instead of a depth-1 answer.
     double reserve = t * 0.95 - 1.0;
-    if (reserve < 0.0) reserve = 0.0;
+    if (reserve < t * 0.5) reserve = t * 0.5;
     double total = reserve + inc * (m - 1.0);
     double share = total / m;
     if (ponder_option) share *= 1.25;
@@ -140,7 +146,8 @@ void go_set_limits(const go_args_t* args, int turn, bool ponder_option) {
 void parse_go(const char* line) {
   go_args_t args;
   go_read(line, &args);
-  go_set_limits(&args, SearchInput.position.turn, option_get_bool("Ponder"));
+  go_set_limits(&args, SearchInput.position.turn, option_get_bool("Ponder"),
+                option_get_int("Move Overhead"));
 
   Searching = true;
   Infinite = args.infinite || args.ponder;

@@ -18,7 +18,9 @@ struct go_args_t {
 // Reads the words of a "go" line; fatal "parse_go(): missing argument" when a keyword
 // that takes a value is the last word.
 void go_read(const char* line, go_args_t* args);
-// search_clear, then the depth, node and time limits of SearchInput for `turn` to move.
-void go_set_limits(const go_args_t* args, int turn, bool ponder_option);
+// search_clear, then the depth, node and time limits of SearchInput for `turn` to move;
+// `overhead_ms` (the GUI's lag, "Move Overhead") is taken off the clock and movetime first.
+void go_set_limits(const go_args_t* args, int turn, bool ponder_option,
+                   int64_t overhead_ms = 0);
 // Carries out the whole command, search included.
 void parse_go(const char* line);

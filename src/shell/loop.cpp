@@ -148,13 +148,16 @@ bool loop_read_line(FILE* file, char* line) {
       my_fatal("my_file_read_line(): fgets(): %s\n", strerror(errno));
     }
   }
+  // Clients that write CRLF line ends: the carriage return is not part of the command.
+  size_t length = strlen(line);
+  if (length > 0 && line[length - 1] == '\r') line[length - 1] = '\0';
   return true;
 }
 
 void loop_command(char* line) {
   if (text_starts_with(line, "debug ")) {
     // debug mode has no effect
-  } else if (text_starts_with(line, "go ")) {
+  } else if (text_starts_with(line, "go ") || text_equal(line, "go")) {
     if (!Searching && !Delay) {
       if (!Init) init();
       parse_go(line);  // limits, the search, then bestmove at once or held
@@ -199,7 +202,17 @@ void loop_command(char* line) {
 void loop_step() {
   char line[LineSize];
   if (!loop_read_line(stdin, line)) {
-    threads_stop();
+    // End of input ends a search as "stop" does, so that a script piping "go" into the
+    // engine gets its "bestmove"; the engine exits once no search runs.
+    if (Searching) {
+      SearchInfo.stop_requested = true;
+      Infinite = false;
+      return;
+    }
+    if (Delay) {
+      send_best_move();
+      Delay = false;
+    }
     exit(0);
   }
   loop_command(line);

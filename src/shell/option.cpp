@@ -30,8 +30,9 @@ uci_option_t Option[] = {
     {"King Safety", true, "100", "spin", "min 0 max 400", nullptr},
     {"Pawn Structure", true, "100", "spin", "min 0 max 400", nullptr},
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
-    // Beyond the 23: search threads sharing the table, read at every search start.
-    {"Threads", true, "1", "spin", "min 1 max 256", nullptr},
+    // Options beyond the first 23, with the names GUIs know from other engines.
+    {"Move Overhead", true, "10", "spin", "min 0 max 5000", nullptr},
+    {"Threads", true, "1", "spin", "min 1 max 256", nullptr},  // read at every search start
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

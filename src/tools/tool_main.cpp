@@ -7,6 +7,7 @@
 #include "tools/bench.h"
 #include "tools/book_show.h"
 #include "tools/eval_tool.h"
+#include "tools/match.h"
 #include "tools/perft.h"
 #include "tools/tool.h"
 
@@ -25,6 +26,12 @@ const tool_command_t ToolCommands[] = {
     {"eval", tool_eval, "eval FEN"},
     {"bench", tool_bench, "bench [DEPTH] [THREADS]"},
     {"book", book_main, "book build OUT PGN... [--plies N] [--min-count N] | book show BOOK [FEN]"},
+    {"match", tool_match,
+     "match --engine CMD [NAME=VALUE...] --engine CMD [NAME=VALUE...] (--tc BASE[+INC] | "
+     "--nodes N | --depth N) [--openings FILE.pgn] [--plies N] [--games N] [--concurrency N] "
+     "[--pgn OUT] [--sprt ELO0 ELO1 [--alpha A] [--beta B]] [--seed N] "
+     "[--adjudicate-draw MOVE N CP] [--adjudicate-win N CP] [--max-moves N] "
+     "[--time-margin MS] [--move-timeout S]"},
 };
 
 int usage_all() {

@@ -256,3 +256,34 @@ TEST(SearchLimits, NodeLimitEndsTheSearchAfterTheFirstIteration) {
 }
 
 }  // namespace
+
+// History pruning skips and reduces late quiet moves only away from the principal
+// variation: a PV node's score is stored and reported as exact. A PV node of depth 1 has
+// only quiescence below it, so there its score must not depend on history pruning at all.
+TEST(HistoryPruning, NeverActsAtPvNodes) {
+  search_test_startup();
+  const char* fens[] = {
+      StartFen,
+      "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 0 9",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+      "2r2rk1/1bqnbppp/p2ppn2/1p6/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 13",
+      "8/5pk1/6p1/3R4/6P1/5K2/r4P2/8 w - - 0 40",
+  };
+  for (const char* fen : fens) {
+    int scores[2];
+    for (bool history : {false, true}) {
+      option_store("History Pruning", history ? "true" : "false");
+      search_read_options();
+      trans_clear();
+      ordering_reset();
+      board_t* board = &SearchCurrent.work_board;
+      board_from_fen(board, fen);
+      uint16_t pv[PlyLimit];
+      scores[history] = full_search(board, -ScoreInfinite, ScoreInfinite, 1, 1, pv, PvNode);
+    }
+    EXPECT_EQ(scores[true], scores[false]) << fen;
+  }
+  option_store("History Pruning", "true");
+  search_read_options();
+}

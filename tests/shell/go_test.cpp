@@ -46,7 +46,10 @@ TEST(GoLimits, TimeAllocationAndDepthFigures) {
       {"go wtime 60000 winc 1000 movestogo 10", SideWhite, false, true, 6.5, 32.5, false, 0, false},
       {"go btime 60000 binc 1000 movestogo 10 wtime 5", SideBlack, false, true, 6.5, 32.5, false, 0,
        false},
-      {"go wtime 500", SideWhite, false, true, 0, 0, false, 0, false},
+      // A short clock: the usable time is half of it (0.25 s), not 0.95 t - 1 s < 0.
+      {"go wtime 500", SideWhite, false, true, 0.25 / 30, 0.125, false, 0, false},
+      // 2.5 s: 0.95 t - 1 s = 1.375 s is above half the clock, the ample-clock rule holds.
+      {"go wtime 2500", SideWhite, false, true, 1.375 / 30, 0.6875, false, 0, false},
       {"go btime 60000", SideWhite, false, false, 0, 0, false, 0, false},
       {"go movetime 2000", SideWhite, false, true, 10.0, 2.0, false, 0, false},
       {"go movetime 2000 wtime 60000", SideWhite, false, true, 10.0, 2.0, false, 0, false},
@@ -78,6 +81,29 @@ TEST(GoLimits, TimeAllocationAndDepthFigures) {
     EXPECT_EQ(SearchInput.depth_capped, c.depth_capped);
     EXPECT_EQ(SearchInput.depth_cap, c.depth_cap);
     EXPECT_EQ(SearchInput.until_stopped, c.until_stopped);
+  }
+}
+
+TEST(GoLimits, MoveOverheadComesOffTheClockAndMovetimeFirst) {
+  struct overhead_case_t {
+    const char* line;
+    int64_t overhead_ms;
+    double soft, hard;
+  };
+  const overhead_case_t cases[] = {
+      {"go wtime 60010", 10, 56.0 / 30, 28.0},       // the one-minute figures
+      {"go movetime 2010", 10, 10.0, 2.0},           // the two-second figures
+      {"go wtime 1000 movetime 5", 10, 0.0, 0.0},    // more lag than time: answer at once
+      {"go wtime 900", 1000, 0.0, 0.0},
+  };
+  for (const overhead_case_t& c : cases) {
+    SCOPED_TRACE(c.line);
+    go_args_t args;
+    go_read(c.line, &args);
+    go_set_limits(&args, SideWhite, false, c.overhead_ms);
+    EXPECT_TRUE(SearchInput.time_capped);
+    EXPECT_NEAR(SearchInput.soft_time, c.soft, 1e-9);
+    EXPECT_NEAR(SearchInput.hard_time, c.hard, 1e-9);
   }
 }
 
@@ -310,6 +336,102 @@ TEST(GoPipes, NodeLimitEndsTheSearch) {
   EXPECT_GE(nodes, 50000);
   EXPECT_LT(nodes, 50000 + 20000);
   EXPECT_EQ(engine_close(&engine), 0);
+}
+
+// The deepest completed iteration among the lines seen ("info depth N ... nps").
+int deepest_iteration(const std::vector<std::string>& lines) {
+  int deepest = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("info depth ", 0) != 0 || line.find(" nps ") == std::string::npos) continue;
+    int depth = atoi(line.c_str() + 11);
+    if (depth > deepest) deepest = depth;
+  }
+  return deepest;
+}
+
+TEST(GoPipes, ShortClocksStillSearchAndNeverOverrun) {
+  struct clock_case_t {
+    int clock_ms, inc_ms;
+  };
+  const clock_case_t clocks[] = {{1000, 0}, {1000, 100}, {600, 10}, {300, 0}};
+  const char* fen = StartPosition;
+  for (const clock_case_t& c : clocks) {
+    SCOPED_TRACE(c.clock_ms);
+    engine_t engine;
+    open_ready(&engine);
+    engine_send(&engine, std::string("position fen ") + fen);
+    const std::string clock = std::to_string(c.clock_ms), inc = std::to_string(c.inc_ms);
+    auto start = clock_type::now();
+    engine_send(&engine, "go wtime " + clock + " btime " + clock + " winc " + inc +
+                             " binc " + inc);
+    std::string line;
+    std::vector<std::string> seen;
+    ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 5000, &seen));
+    EXPECT_LT(ms_since(start), c.clock_ms);
+    EXPECT_GT(deepest_iteration(seen), 3);
+    EXPECT_TRUE(contains(legal_move_texts(fen), bestmove_of(line))) << line;
+    EXPECT_EQ(engine_close(&engine), 0);
+  }
+}
+
+TEST(GoPipes, MoveOverheadShortensTheSearch) {
+  engine_t engine;
+  open_ready(&engine);
+  engine_send(&engine, "setoption name Move Overhead value 1500");
+  engine_send(&engine, "position startpos");
+  auto start = clock_type::now();
+  // 500 ms left after the overhead: half of it at most, a quarter as the hard limit.
+  engine_send(&engine, "go wtime 2000 btime 2000");
+  std::string line;
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 5000));
+  EXPECT_LT(ms_since(start), 300);
+  EXPECT_TRUE(contains(legal_move_texts(StartPosition), bestmove_of(line))) << line;
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+TEST(GoPipes, BareGoSearchesUntilStop) {
+  engine_t engine;
+  open_ready(&engine);
+  engine_send(&engine, "position startpos");
+  engine_send(&engine, "go");
+  std::string line;
+  ASSERT_TRUE(engine_wait_for(&engine, "info depth 3", &line, 5000));
+  engine_send(&engine, "stop");
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 2000));
+  EXPECT_TRUE(contains(legal_move_texts(StartPosition), bestmove_of(line))) << line;
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+TEST(GoPipes, CarriageReturnsAtLineEndsAreDropped) {
+  const std::string commands[] = {"uci", "setoption name OwnBook value false", "isready",
+                                  "position startpos moves e2e4", "go depth 3"};
+  std::string lf, crlf;
+  for (const std::string& command : commands) {
+    lf += command + "\n";
+    crlf += command + "\r\n";
+  }
+  run_result_t with_lf = run_engine(lf);
+  run_result_t with_crlf = run_engine(crlf);
+  EXPECT_EQ(with_crlf.status, 0);
+  std::vector<std::string> a = split_lines(with_lf.out), b = split_lines(with_crlf.out);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); i++) {
+    if (a[i].rfind("info", 0) == 0) continue;  // times differ
+    EXPECT_EQ(a[i], b[i]);
+  }
+  EXPECT_EQ(b.back().rfind("bestmove ", 0), 0u);
+}
+
+TEST(GoPipes, EndOfInputDuringASearchSendsBestmoveAndExits) {
+  auto start = clock_type::now();
+  run_result_t run =
+      run_engine("setoption name OwnBook value false\nposition startpos\ngo depth 40\n", 20000);
+  EXPECT_LT(ms_since(start), 5000);
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> lines = split_lines(run.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << lines.back();
+  EXPECT_TRUE(contains(legal_move_texts(StartPosition), bestmove_of(lines.back())));
 }
 
 }  // namespace

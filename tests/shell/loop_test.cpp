@@ -40,6 +40,7 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
       "option name King Safety type spin default 100 min 0 max 400",
       "option name Pawn Structure type spin default 100 min 0 max 400",
       "option name Passed Pawns type spin default 100 min 0 max 400",
+      "option name Move Overhead type spin default 10 min 0 max 5000",
       "option name Threads type spin default 1 min 1 max 256",
       "uciok",
   };
@@ -79,8 +80,6 @@ TEST(CommandLoop, EndOfInputAndQuitEndWithStatusZero) {
 
 TEST(CommandLoop, IgnoresUnknownAndMalformedCommandsWithoutReply) {
   const char* ignored[] = {
-      "go",             // no blank after the word
-      "isready\r",      // a carriage return stays part of the line
       "isready ",       " isready",  "ISREADY",  "uci ",  "Uci",
       "quit ",          "quitting",  "debug on", "debug",  "",  " ",
       "stop",           "ponderhit",  // nothing to stop or hit while idle

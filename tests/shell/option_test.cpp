@@ -19,10 +19,12 @@ TEST_F(Options, DefaultsAreStoredAsText) {
     EXPECT_STREQ(row->value, row->default_text) << row->name;
     EXPECT_NE(row->value, row->default_text) << "the value is an owned copy";
   }
-  // The 23 of the first release come first; the options added since follow them.
+  // The design's 23 options come first, in their order; options beyond them follow.
   ASSERT_GT(rows, 23);
+  EXPECT_STREQ(Option[0].name, "Hash");
   EXPECT_STREQ(Option[22].name, "Passed Pawns");
-  EXPECT_GT(option_find("Threads") - Option, 22);
+  EXPECT_STREQ(Option[23].name, "Move Overhead");
+  EXPECT_GT(option_find("Threads") - Option, 23);
   EXPECT_EQ(option_get_int("Threads"), 1);
   EXPECT_EQ(option_get_int("Hash"), 16);
   EXPECT_TRUE(option_get_bool("OwnBook"));

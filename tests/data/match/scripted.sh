@@ -1,0 +1,19 @@
+#!/bin/sh
+# A UCI engine that plays the moves given as its arguments: in a position reached by n
+# moves it answers argument n modulo their number. For games that must end one set way.
+list="$*"
+count=$#
+while read -r line; do
+  case "$line" in
+    uci) echo "id name Scripted"; echo "uciok" ;;
+    isready) echo "readyok" ;;
+    position*)
+      n=0
+      case "$line" in *" moves "*) set -- ${line#* moves }; n=$# ;; esac ;;
+    go*)
+      set -- $list
+      shift $((n % count))
+      echo "bestmove $1" ;;
+    quit) exit 0 ;;
+  esac
+done
