@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "base/system.h"
+#include "base/util.h"
 #include "board/hash.h"
 #include "eval/pst.h"
 #include "movegen/attack.h"
-#include "shell/util.h"
-#include "shell/system.h"
 
 const char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/system.h"
+#include "base/system.h"
 
 namespace {
 

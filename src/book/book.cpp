@@ -5,12 +5,12 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "base/system.h"
 #include "board/move.h"
 #include "movegen/list.h"
 #include "movegen/move_gen.h"
 #include "search/search.h"
 #include "shell/option.h"
-#include "shell/system.h"
 
 FILE* BookFile = nullptr;
 int64_t BookSize = 0;

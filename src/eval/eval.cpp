@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/util.h"
 #include "board/piece.h"
 #include "board/square.h"
 #include "eval/material.h"
@@ -10,7 +11,6 @@
 #include "eval/recog.h"
 #include "eval/score.h"
 #include "movegen/attack.h"
-#include "shell/util.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "base/system.h"
+#include "base/util.h"
 #include "board/piece.h"
 #include "eval/eval.h"
 #include "eval/weight.h"
-#include "shell/system.h"
-#include "shell/util.h"
 
 thread_local material_table_t Material;
 int MaterialWeight = 256;

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "base/system.h"
+#include "base/util.h"
 #include "board/piece.h"
 #include "board/square.h"
 #include "eval/eval.h"
 #include "eval/weight.h"
-#include "shell/system.h"
-#include "shell/util.h"
 
 int BitEQ[16];
 int BitLT[16];

@@ -3,6 +3,8 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "base/output.h"
+#include "base/system.h"
 #include "board/move.h"
 #include "book/book.h"
 #include "movegen/move_gen.h"
@@ -13,9 +15,7 @@
 #include "search/sort.h"
 #include "search/threads.h"
 #include "search/trans.h"
-#include "shell/loop.h"
 #include "shell/option.h"
-#include "shell/system.h"
 
 enum {
   AspirationWindow = 30,

@@ -1,5 +1,6 @@
 #include "search/pvs.h"
 
+#include "base/output.h"
 #include "board/move.h"
 #include "board/move_do.h"
 #include "board/piece.h"
@@ -12,7 +13,6 @@
 #include "search/search.h"
 #include "search/sort.h"
 #include "search/trans.h"
-#include "shell/loop.h"
 
 bool UseNull = true;
 bool UseNullEval = false;

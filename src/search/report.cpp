@@ -2,12 +2,13 @@
 
 #include <csetjmp>
 
+#include "base/output.h"
+#include "base/system.h"
 #include "board/move.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/trans.h"
-#include "shell/loop.h"
-#include "shell/system.h"
+#include "shell/loop.h"  // loop_step: the commands that arrive during a search
 
 enum { PvTextSize = 512 };
 

@@ -9,10 +9,10 @@
 #include <csetjmp>
 #include <cstdint>
 
+#include "base/system.h"
 #include "board/board.h"
 #include "board/move.h"
 #include "movegen/list.h"
-#include "shell/system.h"
 
 // Scores are centipawns for the side to move; mate in n plies from the root is
 // ScoreMate - n, being mated in n plies is n - ScoreMate.

@@ -1,9 +1,9 @@
 #include "search/sort.h"
 
+#include "base/util.h"
 #include "movegen/move_gen.h"
 #include "movegen/move_legal.h"
 #include "movegen/see.h"
-#include "shell/util.h"
 
 int Code[CodeSize];
 int PosLegalEvasion, PosSEE, PosEvasionQS, PosCheckQS, PosCaptureQS;

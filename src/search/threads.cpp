@@ -4,10 +4,10 @@
 
 #include <atomic>
 
+#include "base/util.h"
 #include "eval/eval.h"
 #include "search/driver.h"
 #include "search/search.h"
-#include "shell/util.h"
 
 namespace {
 

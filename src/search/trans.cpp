@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/system.h"
-#include "shell/util.h"
+#include "base/system.h"
+#include "base/util.h"
 
 trans Trans;
 

@@ -1,10 +1,11 @@
 #include "shell/loop.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/system.h"
 #include "board/fen.h"
 #include "board/move.h"
 #include "board/move_do.h"
@@ -20,7 +21,6 @@
 #include "search/trans.h"
 #include "shell/go.h"
 #include "shell/option.h"
-#include "shell/system.h"
 
 bool Init = false;
 bool Searching = false;
@@ -216,13 +216,4 @@ void loop_step() {
     exit(0);
   }
   loop_command(line);
-}
-
-void send(const char* format, ...) {
-  char text[SendSize];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  printf("%s\n", text);
 }

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "shell/system.h"
+#include "base/system.h"
 
 // Name, listed, default, type, range text, value.
 uci_option_t Option[] = {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/system.h"
 #include "board/fen.h"
 #include "board/move.h"
 #include "search/search.h"
@@ -12,7 +13,6 @@
 #include "shell/go.h"
 #include "shell/loop.h"
 #include "shell/option.h"
-#include "shell/system.h"
 #include "tools/tool.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/system.h"
+#include "base/system.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -8,7 +8,7 @@
 #include <sys/select.h>
 #include <sys/time.h>
 
-#include "shell/util.h"
+#include "base/util.h"
 
 void my_fatal(const char* format, ...) {
   va_list args;

@@ -1,4 +1,4 @@
-#include "shell/system.h"
+#include "base/system.h"
 
 #include <cstdlib>
 #include <cstring>
