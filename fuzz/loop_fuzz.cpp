@@ -140,7 +140,8 @@ void __wrap__Z14send_best_movev() {
 }
 
 // send (_Z4sendPKcz): the moves after " pv " of every progress line are a line of legal
-// moves from the position searched; the text is then written as send writes it.
+// moves from the position searched ("info string" lines are free text, such as a book
+// path, and carry no line); the text is then written as send writes it.
 void __real__Z4sendPKcz(const char* format, ...);
 void __wrap__Z4sendPKcz(const char* format, ...) {
   char text[SendSize];
@@ -148,7 +149,8 @@ void __wrap__Z4sendPKcz(const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  const char* pv = strncmp(text, "info ", 5) == 0 ? strstr(text, " pv ") : nullptr;
+  const bool progress = strncmp(text, "info ", 5) == 0 && strncmp(text, "info string ", 12) != 0;
+  const char* pv = progress ? strstr(text, " pv ") : nullptr;
   if (pv != nullptr) {
     static board_t board;
     board = SearchInput.position;

@@ -1,10 +1,13 @@
 #include "book/book.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "base/output.h"
 #include "base/system.h"
 #include "board/move.h"
 #include "movegen/list.h"
@@ -14,10 +17,17 @@
 
 FILE* BookFile = nullptr;
 int64_t BookSize = 0;
+char BookPath[BookPathSize];
+
+// What the first search says about the book: set by book_open, cleared once said.
+static bool BookReportPending = false;
+static char BookName[BookPathSize];  // "BookFile" as it was when the book was looked for
 
 void book_startup() {
   BookFile = nullptr;
   BookSize = 0;
+  BookPath[0] = '\0';
+  BookReportPending = false;
 }
 
 int64_t book_entry_count(FILE* file) {
@@ -37,18 +47,86 @@ bool book_open_file(const char* path) {
   if (file == nullptr) return false;
   BookFile = file;
   BookSize = book_entry_count(file);
+  char resolved[PATH_MAX];
+  snprintf(BookPath, sizeof BookPath, "%s", realpath(path, resolved) != nullptr ? resolved : path);
   return true;
+}
+
+// Joins folder and name into `path`; false when the result would not fit.
+static bool book_join(char* path, const char* folder, const char* name) {
+  int length = snprintf(path, BookPathSize, "%s/%s", folder, name);
+  return length >= 0 && length < BookPathSize;
+}
+
+enum { BookCandidateMax = 4 };  // working folder, program's folder, data folder twice
+
+// The paths tried for the book `name`, in that order; returns how many were written.
+static int book_candidates(const char* name, char paths[BookCandidateMax][BookPathSize]) {
+  int count = 0;
+  if (name[0] == '\0' || strlen(name) >= BookPathSize) return 0;
+  snprintf(paths[count++], BookPathSize, "%s", name);
+  if (name[0] == '/') return count;
+
+  // The folder of the running program (symbolic links resolved by the kernel); a GUI
+  // rarely starts an engine in it.
+  char folder[BookPathSize];
+  ssize_t length = readlink("/proc/self/exe", folder, sizeof folder);
+  if (length > 0 && length < ssize_t(sizeof folder)) {
+    folder[length] = '\0';
+    char* slash = strrchr(folder, '/');
+    if (slash != nullptr) {
+      *slash = '\0';
+      if (book_join(paths[count], folder, name)) count++;
+#ifdef QUILLFIN_DATA_FROM_BIN
+      // The installed data folder seen from the installed program, so that a tree
+      // installed under any prefix (or moved whole) finds its own book.
+      char data[BookPathSize];
+      if (book_join(data, folder, QUILLFIN_DATA_FROM_BIN) && book_join(paths[count], data, name)) {
+        count++;
+      }
+#endif
+    }
+  }
+#ifdef QUILLFIN_DATA_DIR
+  if (book_join(paths[count], QUILLFIN_DATA_DIR, name)) count++;  // the prefix the build chose
+#endif
+  return count;
+}
+
+bool book_open_named(const char* name) {
+  char paths[BookCandidateMax][BookPathSize];
+  int count = book_candidates(name, paths);
+  for (int i = 0; i < count; i++) {
+    if (book_open_file(paths[i])) return true;
+  }
+  return false;
 }
 
 void book_open() {
   if (!option_get_bool("OwnBook")) return;
-  book_open_file(option_get("BookFile"));
+  const char* name = option_get("BookFile");
+  snprintf(BookName, sizeof BookName, "%s", name);
+  book_open_named(name);
+  BookReportPending = true;
+}
+
+void book_report() {
+  if (!BookReportPending) return;
+  BookReportPending = false;
+  if (BookFile != nullptr) {
+    send("info string book file %s", BookPath);
+  } else if (BookName[0] == '\0') {
+    send("info string book file not set, playing without a book");
+  } else {
+    send("info string book file %s not found, playing without a book", BookName);
+  }
 }
 
 void book_close() {
   if (BookFile != nullptr) fclose(BookFile);
   BookFile = nullptr;
   BookSize = 0;
+  BookPath[0] = '\0';
 }
 
 static uint64_t read_integer(FILE* file, int size) {

@@ -21,14 +21,24 @@ struct entry_t {
   uint16_t spare2;
 };
 
+enum { BookPathSize = 4096 };
+
 extern FILE* BookFile;    // the open book, or null
 extern int64_t BookSize;  // whole entries in it
+extern char BookPath[BookPathSize];  // the open book's path, absolute when it can be told
 
 // No book open, size 0 (start-up).
 void book_startup();
-// Opens the file named by "BookFile" when "OwnBook" is true; silently no book when the
-// file cannot be opened.
+// Opens the file named by "BookFile" when "OwnBook" is true (see book_open_named); no
+// book when it cannot be found. The first search reports the outcome (book_report).
 void book_open();
+// Opens the book `name`: an absolute path as given; a relative one in the working folder,
+// else next to the running program, else in the installed data folder (found from the
+// program's folder, then at the path built in). False when none can be opened.
+bool book_open_named(const char* name);
+// Sends the "info string" line naming the book opened at initialisation, or saying that
+// none was found; only the first call after book_open sends anything.
+void book_report();
 // Opens `path` as the engine's book (closing any open one); false when it cannot be read
 // or is not a regular file.
 bool book_open_file(const char* path);

@@ -104,9 +104,10 @@ void search() {
     SearchInfo.check_countdown = HelperCheckInterval;
   }
 
-  // Book.
-  if (option_get_bool("OwnBook") && !SearchInput.until_stopped && BookFile != nullptr &&
-      BookSize > 0) {
+  // Book. The first search that may use it names the book file in use.
+  bool own_book = option_get_bool("OwnBook");
+  if (own_book) book_report();
+  if (own_book && !SearchInput.until_stopped && BookFile != nullptr && BookSize > 0) {
     int move = book_move();
     if (move != NoMove) {
       SearchBest.root_move = move;

@@ -84,7 +84,7 @@ static trans_cell_t* table_alloc(uint64_t bytes) {
   const size_t align = size_t(2) << 20;
   void* memory = nullptr;
   int error = posix_memalign(&memory, align, size_t(bytes));
-  if (error != 0) my_fatal("trans_allocate(): posix_memalign(): %s\n", strerror(error));
+  if (error != 0) my_fatal("my_malloc(): malloc(): %s\n", strerror(error));
 #ifdef MADV_HUGEPAGE
   madvise(memory, size_t(bytes) & ~(align - 1), MADV_HUGEPAGE);  // only a hint
 #endif

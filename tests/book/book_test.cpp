@@ -219,8 +219,9 @@ TEST(BookEngine, BookMoveIsPlayedAtOnceButNotInInfiniteSearches) {
   run_result_t run = run_engine("setoption name BookFile value " + path +
                                 "\nposition startpos\ngo depth 30\nisready\n");
   std::vector<std::string> lines = split_lines(run.out);
-  ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[1], "info depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv g1f3");
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[1], "info string book file " + path);  // the first search names its book
+  EXPECT_EQ(lines[2], "info depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv g1f3");
   EXPECT_EQ(lines[lines.size() - 2], "bestmove g1f3");
 
   engine_t engine;
@@ -239,6 +240,15 @@ TEST(BookEngine, BookMoveIsPlayedAtOnceButNotInInfiniteSearches) {
                    "\nisready\nsetoption name OwnBook value true\nposition startpos\ngo depth 1\n"
                    "isready\n");
   lines = split_lines(run.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "info depth 1");
+  // A book opened at the first isready is not used once "OwnBook" is switched off.
+  run = run_engine("setoption name BookFile value " + path +
+                   "\nisready\nsetoption name OwnBook value false\nposition startpos\ngo depth 1\n"
+                   "isready\n");
+  lines = split_lines(run.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "readyok");
   EXPECT_EQ(lines[2], "info depth 1");
   unlink(path.c_str());
 }

@@ -158,41 +158,56 @@ TEST(Eval, RookAgainstRookIsZeroAtOnce) {
   EXPECT_EQ(eval_of("r3k3/8/8/8/8/8/8/4K2R w - - 0 1"), 0);
 }
 
-TEST(Eval, WrongBishopRookPawnIsZero) {
+// The special scale rules, each case with White's working scale after the rules, the
+// recognizers and the lowering to the material scale; the mirrored position gives Black's.
+TEST(Eval, SpecialScaleRules) {
   eval_test_weights();
-  // h-pawns with a light bishop, the black king next to h8: White's scale becomes 0.
-  eval_detail_t d = detail_of("6k1/8/8/7P/7P/8/8/3BK3 w - - 0 1");
-  EXPECT_EQ(d.scale[SideWhite], 0);
+  struct case_t {
+    const char* fen;
+    int scale;
+    const char* why;
+  };
+  const case_t cases[] = {
+      // Rook pawns with a bishop that cannot reach the promotion corner (h8 is dark).
+      {"6k1/8/8/7P/7P/8/8/3BK3 w - - 0 1", 0, "light bishop, king g8 next to h8"},
+      {"8/6k1/8/7P/7P/8/8/3BK3 w - - 0 1", 0, "king g7, distance 1"},
+      {"5k2/8/8/7P/7P/8/8/3BK3 w - - 0 1", 16, "king f8, distance 2: no rule"},
+      {"8/5k2/8/7P/7P/8/8/3BK3 w - - 0 1", 16, "king f7, distance 2: no rule"},
+      {"6k1/8/8/7P/7P/8/8/2B1K3 w - - 0 1", 16, "the dark bishop reaches h8"},
+      {"8/8/3k4/7P/7P/8/8/3BK3 w - - 0 1", 16, "the defending king away from the corner"},
+      // The lone-bishop rule comes after the corner rule and replaces its 0: king h8 stands
+      // on the pawn's file in front of it, on a square the light bishop cannot reach.
+      {"7k/8/8/7P/8/8/5n2/3BK3 w - - 0 1", 1, "corner rule 0, then the lone-bishop rule 1"},
+      {"8/7k/8/7P/8/8/5n2/3BK3 w - - 0 1", 0, "king h7: the bishop covers its colour, 0 stays"},
+      {"6k1/8/8/7P/8/8/5n2/3BK3 w - - 0 1", 0, "king g8: not on the file, 0 stays"},
+      // The lone-bishop rule on its own: bishop and e-pawn against a knight (scale 4).
+      {"8/4k3/8/8/4P3/8/7n/3BK3 w - - 0 1", 1, "king e7 in front, on the bishop's other colour"},
+      {"8/4k3/8/8/4P3/8/7n/2B1K3 w - - 0 1", 4, "the bishop covers e7's colour"},
+      {"8/8/8/8/4P3/4k3/7n/3BK3 w - - 0 1", 4, "the king behind the pawn"},
+      // Knight and pawn with the defending king in front.
+      {"8/8/2k5/8/2P5/8/8/1N2K1b1 w - - 0 1", 1, "king c6 in front of c4"},
+      {"8/8/3k4/8/2P5/8/8/1N2K1b1 w - - 0 1", 4, "king on another file"},
+      {"2k5/2P5/8/8/8/8/8/1N2K1b1 b - - 0 1", 4, "the pawn on its seventh"},
+      // A recognised draw caps both scales at 1, then each is lowered to the material
+      // scale: the lone bishop's 0 stays 0 (bishop b2 stops the a-pawn).
+      {"4k3/8/8/8/8/8/pB6/4K3 w - - 0 1", 0, "bishop against a stopped pawn"},
+  };
+  for (const case_t& c : cases) {
+    eval_detail_t d = detail_of(c.fen);
+    EXPECT_EQ(d.scale[SideWhite], c.scale) << c.why << ": " << c.fen;
+    d = detail_of(fen_mirror(c.fen));
+    EXPECT_EQ(d.scale[SideBlack], c.scale) << "mirrored: " << c.why << ": " << c.fen;
+  }
+  // The stopped pawn's side keeps the recognizer's 1, below its material scale of 8, and
+  // the bishop side's value (it is ahead in the blend) is scaled to 0.
+  eval_detail_t d = detail_of("4k3/8/8/8/8/8/pB6/4K3 w - - 0 1");
+  EXPECT_EQ(d.scale[SideBlack], 1);
   EXPECT_GT(d.blend, 0);
   EXPECT_EQ(d.value, 0);
-  // The dark bishop reaches h8: the full score stays.
-  d = detail_of("6k1/8/8/7P/7P/8/8/2B1K3 w - - 0 1");
-  EXPECT_EQ(d.scale[SideWhite], 16);
-  EXPECT_EQ(d.value, d.blend);
-  // The defending king away from the corner: no rule.
-  d = detail_of("8/8/3k4/7P/7P/8/8/3BK3 w - - 0 1");
-  EXPECT_EQ(d.scale[SideWhite], 16);
-}
-
-TEST(Eval, LoneBishopPawnsWithTheKingInFront) {
-  eval_test_weights();
-  // White bishop and e-pawn against knight; Black's king on e7 (a dark square) in front.
-  eval_detail_t d = detail_of("8/4k3/8/8/4P3/8/7n/3BK3 w - - 0 1");
-  EXPECT_EQ(d.scale[SideWhite], 1);
-  d = detail_of("8/4k3/8/8/4P3/8/7n/2B1K3 w - - 0 1");  // the bishop covers e7's colour
-  EXPECT_EQ(d.scale[SideWhite], 4);
-  d = detail_of("8/8/8/8/4P3/4k3/7n/3BK3 w - - 0 1");  // the king behind the pawn
-  EXPECT_EQ(d.scale[SideWhite], 4);
-}
-
-TEST(Eval, KnightPawnWithTheKingInFront) {
-  eval_test_weights();
-  eval_detail_t d = detail_of("8/8/2k5/8/2P5/8/8/1N2K1b1 w - - 0 1");
-  EXPECT_EQ(d.scale[SideWhite], 1);
-  d = detail_of("8/8/3k4/8/2P5/8/8/1N2K1b1 w - - 0 1");
-  EXPECT_EQ(d.scale[SideWhite], 4);
-  d = detail_of("2k5/2P5/8/8/8/8/8/1N2K1b1 b - - 0 1");  // the pawn on its seventh
-  EXPECT_EQ(d.scale[SideWhite], 4);
+  // The corner rule's 0 scales a winning blend to 0.
+  d = detail_of("6k1/8/8/7P/7P/8/8/3BK3 w - - 0 1");
+  EXPECT_GT(d.blend, 0);
+  EXPECT_EQ(d.value, 0);
 }
 
 TEST(Eval, OppositeBishopsHalveFullScales) {
@@ -206,13 +221,23 @@ TEST(Eval, OppositeBishopsHalveFullScales) {
 
 TEST(Eval, ScaleTwoShrinksTheBlend) {
   eval_test_weights();
-  // Rook against bishop: White's scale is 2, so the value is an eighth of the blend.
+  // Rook a1 against bishop g1, each term worked out by hand:
+  //   material 500 - 375 = 125 / 500 - 350 = 150; phase (21 x 256 + 12) / 24 = 224;
+  //   piece-square: rook -6 / 0, the black bishop +8 / +12, the kings cancel: 2 / 12;
+  //   rook mobility 10 (2 x 3 / 4 x 3) and its open file (+10): 16 / 22, against the
+  //   bishop's 7 squares (5 / 5): 11 / 17.
+  // Totals 138 / 179, blend (32 x 138 + 224 x 179) / 256 = 173; White's scale is 2, so the
+  // value is 173 x 2 / 16 = 21, truncated.
   eval_detail_t d = detail_of("4k3/8/8/8/8/8/8/R3K1b1 w - - 0 1");
+  EXPECT_EQ(d.total[Opening], 138);
+  EXPECT_EQ(d.total[Endgame], 179);
+  EXPECT_EQ(d.phase, 224);
   EXPECT_EQ(d.scale[SideWhite], 2);
-  EXPECT_GT(d.blend, 0);
-  EXPECT_EQ(d.value, d.blend * 2 / 16);
-  // A +300 blend becomes +37, truncated.
-  EXPECT_EQ(300 * d.scale[SideWhite] / 16, 37);
+  EXPECT_EQ(d.blend, 173);
+  EXPECT_EQ(d.value, 21);
+  EXPECT_EQ(eval_of("4k3/8/8/8/8/8/8/R3K1b1 b - - 0 1"), -21);
+  // Black's scale is 0 (a lone bishop), but it only applies to values in Black's favour.
+  EXPECT_EQ(d.scale[SideBlack], 0);
 }
 
 TEST(Eval, RecognisedEndingScalesToASixteenth) {

@@ -59,6 +59,9 @@ TEST(PawnCompute, SkeletonScores) {
       {"4k3/5pp1/4P3/3P4/8/8/8/4K3 w - - 0 1", 35, 70},
       // d3 backward and open (-16/-10) under the black e5 pawn, which is isolated (-20/-20).
       {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - - 0 1", 4, 10},
+      // d3 backward under its own e4 because Black's d4 blocks it (-8/-10, not open);
+      // Black's d4 isolated (-10/-20).
+      {"4k3/8/8/8/3pP3/3P4/8/4K3 w - - 0 1", 2, 10},
       // c2 can join d4 by a double step: not backward.
       {"4k3/8/8/8/3P4/8/2P5/4K3 w - - 0 1", 0, 0},
       // ... unless an enemy pawn guards the way (c2 -16/-10, b4 isolated -20/-20).

@@ -119,6 +119,71 @@ TEST(RecogScale, Rules) {
   }
 }
 
+// The rules on normalised lists (the pawn side plays upwards on the a- to d-file), each at
+// the edge of its distance test: one square less or one more changes the verdict.
+struct list_case_t {
+  int list[6];
+  bool opp_to_move;
+  bool draw;
+  const char* why;
+};
+
+TEST(RecogRules, QueenAgainstPawnOnC7) {
+  eval_test_weights();
+  const list_case_t cases[] = {
+      // Ks d7, the queen h1 off every line through c7: c = 4, less 1 with Ks to move.
+      {{SquareD7, SquareC7, SquareH8, SquareH1, 0}, true, true, "c 4 < 5"},
+      {{SquareD7, SquareC7, SquareG8, SquareH1, 0}, true, false, "c 4, distance 4"},
+      {{SquareD7, SquareC7, SquareG8, SquareH1, 0}, false, true, "c 3 < 4"},
+      {{SquareD7, SquareC7, SquareF8, SquareH1, 0}, false, false, "c 3, distance 3"},
+      // Ks d8 stands behind c7 seen from the queen b6: c = 5.
+      {{SquareD8, SquareC7, SquareH2, SquareB6, 0}, true, true, "c 5 < 6"},
+      {{SquareD8, SquareC7, SquareH8, SquareB6, 0}, true, false, "c 5, distance 5"},
+      // Ks c8: 5 with Ko to move, else 4.
+      {{SquareC8, SquareC7, SquareH2, SquareH1, 0}, true, true, "c 5 < 6"},
+      {{SquareC8, SquareC7, SquareH8, SquareH1, 0}, true, false, "c 5, distance 5"},
+      {{SquareC8, SquareC7, SquareH8, SquareH1, 0}, false, true, "c 4 < 5"},
+  };
+  for (const list_case_t& c : cases)
+    EXPECT_EQ(draw_kpkq(c.list, c.opp_to_move), c.draw) << c.why;
+}
+
+TEST(RecogRules, RookAgainstPawn) {
+  eval_test_weights();
+  const list_case_t cases[] = {
+      // Ks b6 in front of b5: n = 2 + 3 + 1 (the extra tempo); the rook is idle (-1).
+      {{SquareB6, SquareB5, SquareH2, SquareH1, 0}, true, true, "n 5 < 6"},
+      {{SquareB6, SquareB5, SquareG3, SquareH1, 0}, true, false, "n 5, distance 5"},
+      {{SquareB6, SquareB5, SquareG3, SquareH1, 0}, false, true, "n 4 < 5 with Ks to move"},
+      {{SquareB6, SquareB5, SquareH2, SquareH8, 0}, true, false, "the rook on the eighth is not idle"},
+      {{SquareA6, SquareA5, SquareH1, SquareH2, 0}, true, false, "in front of a rook pawn: never"},
+      // Ks two files beside the pawn: with Ko to move the rook must stand on the file
+      // between them; n = 3 + 3, less 1 for the idle rook.
+      {{SquareD5, SquareB5, SquareH1, SquareC1, 0}, true, true, "rook on the c-file between"},
+      {{SquareD5, SquareB5, SquareH1, SquareH2, 0}, true, false, "rook elsewhere, Ko to move"},
+      {{SquareD5, SquareB5, SquareH1, SquareH2, 0}, false, true, "rook elsewhere, Ks to move"},
+      {{SquareD3, SquareB5, SquareH1, SquareC1, 0}, true, false, "two ranks apart"},
+  };
+  for (const list_case_t& c : cases)
+    EXPECT_EQ(draw_kpkr(c.list, c.opp_to_move), c.draw) << c.why;
+}
+
+TEST(RecogRules, RookAndPawnAgainstRookThirdRule) {
+  eval_test_weights();
+  // Rs a8 in front of a7, Ko g7, Ro on the a-file: Ks must be 2 away from the pawn with
+  // Ro below the fourth rank, 3 away with Ro on the fourth or higher.
+  const list_case_t cases[] = {
+      {{SquareC5, SquareA8, SquareA7, SquareG7, SquareA1, 0}, false, true, "Ro a1, distance 2"},
+      {{SquareB6, SquareA8, SquareA7, SquareG7, SquareA1, 0}, false, false, "Ro a1, distance 1"},
+      {{SquareC5, SquareA8, SquareA7, SquareG7, SquareA3, 0}, false, true, "Ro a3, distance 2"},
+      {{SquareC5, SquareA8, SquareA7, SquareG7, SquareA4, 0}, false, false, "Ro a4, distance 2"},
+      {{SquareD4, SquareA8, SquareA7, SquareG7, SquareA4, 0}, false, true, "Ro a4, distance 3"},
+      {{SquareD4, SquareA8, SquareA7, SquareF7, SquareA4, 0}, false, false, "Ko f7"},
+      {{SquareD4, SquareA8, SquareA7, SquareG7, SquareB4, 0}, false, false, "Ro off the pawn's file"},
+  };
+  for (const list_case_t& c : cases) EXPECT_EQ(draw_krpkr(c.list), c.draw) << c.why;
+}
+
 TEST(DrawInitList, NormalisesToWhiteOnTheQueenSide) {
   eval_test_weights();
   // Black pawn g2, king f3; White rook a1, king h8.

@@ -79,6 +79,12 @@ TEST(ScorePieces, RookFilesAndKingFile) {
   int away = pieces_of("1k6/8/8/8/8/8/8/Q3RK2 w - - 0 1").op[SideWhite];
   EXPECT_EQ(same - away, 20);
   EXPECT_EQ(beside - away, 10);
+  // The king-file bonus needs no own pawn on the file, an enemy one does not matter: rook
+  // e1 sees e2..e6 and d1..b1 (8: 2 / 4), +20 for Black's king on e8 but no open-file +10;
+  // the queen a1 sees 17 squares (4 / 8).
+  terms_t half_open = pieces_of("4k3/8/4p3/8/8/8/8/Q3RK2 b - - 0 1");
+  EXPECT_EQ(half_open.op[SideWhite], 2 + 20 + 4);
+  EXPECT_EQ(half_open.eg[SideWhite], 4 + 8);
   // Without the queen the flag is off.
   int no_flag_same = pieces_of("4k3/8/8/8/8/8/8/N3RK2 b - - 0 1").op[SideWhite];
   int no_flag_away = pieces_of("1k6/8/8/8/8/8/8/N3RK2 w - - 0 1").op[SideWhite];
@@ -131,6 +137,32 @@ TEST(Shelter, Values) {
   EXPECT_EQ(shelter_of("6k1/5ppp/8/6P1/8/8/8/4K3 w - - 0 1", SquareG8, SideBlack), 41);
 }
 
+// Each enemy piece that reaches a square next to the king counts once; a slider needs a
+// clear path to that square. Black's knight g4 and queen h4 reach f2 and h2 next to g1.
+TEST(KingSafety, AttackPenalty) {
+  eval_test_weights();
+  struct case_t {
+    const char* fen;
+    int penalty;
+    const char* why;
+  };
+  const case_t cases[] = {
+      {"6k1/8/8/8/6nq/8/5PPP/6K1 w - - 0 1", 5 * 20 * 128 / 256, "two attackers, units 1 + 4"},
+      {"6k1/8/8/8/6nq/8/5PPP/r5K1 w - - 0 1", 7 * 20 * 192 / 256, "and the rook a1 along the first rank: three"},
+      {"6k1/8/8/8/6nq/8/5PPP/r1B3K1 w - - 0 1", 5 * 20 * 128 / 256, "the rook blocked by the bishop c1"},
+      {"6k1/b7/8/8/6nq/8/5PPP/6K1 w - - 0 1", 6 * 20 * 192 / 256, "the bishop a7 reaches f2"},
+      {"6k1/b7/8/8/3p2nq/8/5PPP/6K1 w - - 0 1", 5 * 20 * 128 / 256, "the bishop blocked by its own pawn d4"},
+      {"6k1/b7/8/8/6nq/8/5PPP/r5K1 w - - 0 1", 8 * 20 * 224 / 256, "four attackers"},
+      {"6k1/8/8/8/7q/8/5PPP/n5K1 w - - 0 1", 0, "one attacker counts nothing"},
+  };
+  for (const case_t& c : cases) {
+    board_from_fen(&Board, c.fen);
+    EXPECT_EQ(king_attack_penalty(&Board, SideWhite), c.penalty) << c.why << ": " << c.fen;
+    board_from_fen(&Board, fen_mirror(c.fen).c_str());
+    EXPECT_EQ(king_attack_penalty(&Board, SideBlack), c.penalty) << "mirrored: " << c.why;
+  }
+}
+
 TEST(KingSafety, AttackersAndShelter) {
   eval_test_weights();
   // Knight g4 and queen h4 reach squares next to g1: 2 attackers, units 1 + 4:
@@ -144,6 +176,11 @@ TEST(KingSafety, AttackersAndShelter) {
   // count the better shelter of g1 as well: (108 + 11) / 2.
   EXPECT_EQ(king_term("3qk3/8/8/8/8/8/5PPP/n3K2R w K - 0 1", SideWhite), -(108 + 11) / 2);
   EXPECT_EQ(king_term("3qk3/8/8/8/8/8/5PPP/n3K2R w - - 0 1", SideWhite), -108);
+  // The right to castle long counts the shelter of b1: pawns b2, c2, d2 give b1 36 (a1
+  // would give 72, c1 11), e1 108; the queen d8 alone reaches d2, so no attack counts.
+  EXPECT_EQ(king_term("n2qk3/8/8/8/8/8/1PPP4/R3K3 w Q - 0 1", SideWhite), -(108 + 36) / 2);
+  EXPECT_EQ(king_term(fen_mirror("n2qk3/8/8/8/8/8/1PPP4/R3K3 w Q - 0 1"), SideBlack),
+            -(108 + 36) / 2);
 }
 
 TEST(PassedPawns, Values) {

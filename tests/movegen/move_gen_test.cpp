@@ -325,6 +325,9 @@ TEST(MoveGenCrossCheck, EveryGeneratorAgreesWithMakeAndTest) {
   fens.push_back("r1r1k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
   fens.push_back("5k2/8/8/8/8/8/8/R3K2R w KQ - 0 1");
   fens.push_back("r3k2r/8/8/8/8/8/8/2K5 b kq - 0 1");
+  // Quiet checks by a pawn's double step: discovered (the rook behind d2) and direct.
+  fens.push_back("8/8/8/8/8/8/R2P3k/4K3 w - - 0 1");
+  fens.push_back("8/8/8/4k3/8/8/3P4/4K3 w - - 0 1");
   for (const std::string& fen : fens) {
     auto board = board_make(fen);
     cross_check_tree(board.get(), 2);

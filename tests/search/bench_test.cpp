@@ -44,6 +44,20 @@ TEST(Bench, SameNodeTotalOnEveryRunAndTheThreeClosingLines) {
   EXPECT_GT(nodes, 0);
 }
 
+// The README's signature: the node total of the default bench. A change that alters the
+// search or the evaluation on purpose updates this number (and the README) and says so in
+// its commit; any other change must leave it as it is.
+TEST(Bench, DefaultNodeTotalIsTheSignature) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the full bench takes minutes in the sanitizer build; the other builds pin it";
+#endif
+  run_result_t run = run_tool({"bench"}, 280000);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines = split_lines(run.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Nodes searched: 11038035");
+}
+
 // Several threads: every position still searched to the depth, but the closing lines give
 // the time and the speed only, since the node total is no signature then.
 TEST(Bench, SeveralThreadsReportTimeAndSpeedWithoutASignature) {

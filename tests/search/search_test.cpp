@@ -287,3 +287,144 @@ TEST(HistoryPruning, NeverActsAtPvNodes) {
   option_store("History Pruning", "true");
   search_read_options();
 }
+
+// ---------------------------------------------------------------- rules of the tree search
+
+namespace {
+
+// A node searched on its own from a cleared table and cleared learning tables.
+board_t* node_board(const char* fen) {
+  search_test_startup();
+  search_clear();
+  search_read_options();
+  trans_clear();
+  ordering_reset();
+  board_t* board = &SearchCurrent.work_board;
+  board_from_fen(board, fen);
+  return board;
+}
+
+// The root prepared as a search start prepares it, on the given position.
+void root_prepare(const char* fen) {
+  search_test_startup();
+  search_clear();
+  board_from_fen(&SearchInput.position, fen);
+  gen_legal_moves(&SearchInput.root_list, &SearchInput.position);
+  search_full_init(&SearchInput.root_list, &SearchInput.position);
+}
+
+}  // namespace
+
+// White mates with Rh1 whether or not it moves first: after a null move Black's only king
+// move runs into it. Without verification (depth 5) the null-move cut-off is no proof of a
+// mate and counts as the highest evaluation; the verified cut-off (depth 6) is a real mate.
+TEST(NullMove, MateScoreCutOffCountsAsTheHighestEvaluation) {
+  const char* fen = "7k/5K2/8/8/8/8/8/R7 w - - 0 1";
+  uint16_t pv[PlyLimit];
+  board_t* board = node_board(fen);
+  EXPECT_EQ(full_search(board, 28999, 29000, 5, 1, pv, CutNode), EvalMax);
+  board = node_board(fen);
+  EXPECT_GT(full_search(board, 28999, 29000, 6, 1, pv, CutNode), EvalMax);
+}
+
+// Futility pruning at a non-PV node of depth 1 far below alpha: no capture or check exists,
+// so every move is pruned and the node scores the futility value, static value + 80 + 20.
+TEST(Futility, QuietMovesFarBelowAlphaScoreTheFutilityValue) {
+  const char* fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+  uint16_t pv[PlyLimit];
+  board_t* board = node_board(fen);
+  const int value = eval(board);
+  EXPECT_EQ(full_search(board, value + 500, value + 501, 1, 1, pv, AllNode), value + 100);
+  EXPECT_EQ(pv[0], NoMove);
+  // Never at a PV node: the moves are searched and the node fails low below the value.
+  board = node_board(fen);
+  EXPECT_LT(full_search(board, value + 500, value + 501, 1, 1, pv, PvNode), value + 100);
+}
+
+// A mate bound in the table counts at any depth; other bounds only at their own draft.
+TEST(TransCutoffs, MateBoundsCountAtAnyDepth) {
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  uint16_t pv[PlyLimit];
+  struct case_t {
+    int low, high;  // table bounds, stored at draft 1
+    int alpha;
+    int expected;   // at height 2; 0 means "searched, not cut"
+  };
+  const case_t cases[] = {
+      {29990, ScoreInfinite, 100, 29990 - 2},       // mate found: lower bound, any depth
+      {-ScoreInfinite, -29990, -100, -29990 + 2},   // mated: upper bound, any depth
+      {500, ScoreInfinite, 100, 0},                 // ordinary bound of draft 1: no cut at 4
+  };
+  for (const case_t& c : cases) {
+    board_t* board = node_board(fen);
+    trans_store(board->key, NoMove, 1, c.low, c.high);
+    const int64_t nodes = SearchCurrent.nodes;
+    int v = full_search(board, c.alpha, c.alpha + 1, 4, 2, pv, CutNode);
+    if (c.expected != 0) {
+      EXPECT_EQ(v, c.expected) << c.low << " " << c.high;
+      EXPECT_EQ(SearchCurrent.nodes, nodes + 1) << "cut at once";
+    } else {
+      EXPECT_GT(SearchCurrent.nodes, nodes + 1) << "searched";
+    }
+  }
+}
+
+// An aspiration window that the first root move fails is opened on that side and the move
+// searched again: the best line is exact and scores what the full window gives.
+TEST(RootSearch, FailedAspirationIsSearchedAgainOpened) {
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  root_prepare(fen);
+  full_root(-ScoreInfinite, ScoreInfinite, 3, false);
+  const int exact = SearchBest.score;
+  ASSERT_EQ(SearchBest.bound, BoundExact);
+  const int windows[][2] = {{exact - 500, exact - 470}, {exact + 470, exact + 500}};
+  for (const auto& window : windows) {
+    SCOPED_TRACE(window[0]);
+    root_prepare(fen);
+    full_root(window[0], window[1], 3, false);
+    EXPECT_EQ(SearchBest.bound, BoundExact);
+    EXPECT_EQ(SearchBest.score, exact);
+  }
+}
+
+// After an exact root search every position of the best line is in the table with its
+// move, the quiescence part of the line included (those positions are stored by nothing
+// else).
+TEST(RootSearch, BestLineIsWrittenIntoTheTable) {
+  // The pawn e4 forks knight and bishop: 1. Ke2 exf3 Kxf3, the capture and the recapture
+  // found by the quiescence search below depth 1.
+  root_prepare("7k/6pp/8/3p4/4p3/3N1B2/8/4K3 w - - 0 1");
+  full_root(-ScoreInfinite, ScoreInfinite, 1, true);
+  ASSERT_EQ(SearchBest.bound, BoundExact);
+  board_t board = SearchInput.position;
+  int length = 0;
+  for (int i = 0; SearchBest.line[i] != NoMove; i++) {
+    int move, low_draft, high_draft, low, high;
+    ASSERT_TRUE(trans_retrieve(board.key, &move, &low_draft, &high_draft, &low, &high))
+        << "ply " << i;
+    EXPECT_EQ(move, SearchBest.line[i]) << "ply " << i;
+    undo_t undo;
+    move_do(&board, SearchBest.line[i], &undo);
+    length++;
+  }
+  EXPECT_GE(length, 3) << "the line should reach into the quiescence search";
+}
+
+// The root moves are ordered by square, then the table move goes first.
+TEST(RootSearch, TableMoveIsSearchedFirst) {
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  root_prepare(fen);
+  const int usual_first = SearchRoot.moves.moves[0];
+  board_t board;
+  board_from_fen(&board, fen);
+  const int h2h3 = move_from_text("h2h3", &board);
+  ASSERT_NE(usual_first, h2h3);
+  search_test_startup();
+  trans_clear();
+  trans_store(board.key, h2h3, 1, -ScoreInfinite, ScoreInfinite);
+  board_from_fen(&SearchInput.position, fen);
+  gen_legal_moves(&SearchInput.root_list, &SearchInput.position);
+  search_full_init(&SearchInput.root_list, &SearchInput.position);
+  EXPECT_EQ(SearchRoot.moves.moves[0], h2h3);
+  EXPECT_EQ(SearchRoot.moves.count, SearchInput.root_list.count);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "search/trans.h"
+#include "test_support.h"
 
 namespace {
 
@@ -88,6 +89,13 @@ TEST_F(TransTable, StoresKeepDeeperBoundsAndNeverEraseTheMove) {
   EXPECT_EQ(p.move, 100);
   EXPECT_EQ(p.low, 10);
   EXPECT_EQ(p.high, 50);
+  uint32_t index = 0;
+  for (uint32_t i = 0; i < 4; i++)
+    if (trans_slot_at(uint32_t(key & Trans.index_mask) + i).key_check == 42)
+      index = uint32_t(key & Trans.index_mask) + i;
+  ASSERT_NE(index, 0u);
+  EXPECT_EQ(trans_slot_at(index).draft, 7);  // the slot's replacement depth
+  EXPECT_EQ(trans_slot_at(index).low_draft, 5);
 
   trans_store(key, 200, 3, 20, 40);  // shallower: nothing replaced
   p = probe(key);
@@ -100,6 +108,12 @@ TEST_F(TransTable, StoresKeepDeeperBoundsAndNeverEraseTheMove) {
   EXPECT_EQ(p.move, 300);
   EXPECT_EQ(p.low, 30);
   EXPECT_EQ(p.high, 50);
+  trans_store(key, 0, 5, -30000, 45);  // and the upper bound
+  p = probe(key);
+  EXPECT_EQ(p.move, 300);
+  EXPECT_EQ(p.low, 30);
+  EXPECT_EQ(p.high, 45);
+  EXPECT_EQ(trans_slot_at(index).draft, 7);  // a shallower store leaves the slot's depth
 
   // A line store at depth -127 does not displace a searched move, but fills an empty one.
   trans_store(key, 400, -127, -30000, 30000);
@@ -161,3 +175,16 @@ TEST(TransScores, MateScoresAreStoredRelativeToTheNode) {
 }
 
 }  // namespace
+
+// A table that cannot be allocated ends the engine with the one memory message, whatever
+// allocator the table uses. The address space is capped well below the 1024 MB asked for.
+TEST(TransAllocation, FailureEndsTheEngineWithTheMemoryMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime needs more address space than the cap leaves";
+#endif
+  run_result_t run = run_program({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\"", QUILLFIN_ENGINE},
+                                 "setoption name Hash value 1024\nisready\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "my_malloc(): malloc(): Cannot allocate memory\n");
+  EXPECT_EQ(run.out.find("readyok"), std::string::npos) << run.out;
+}

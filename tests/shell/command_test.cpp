@@ -42,6 +42,9 @@ TEST(Commands, HashIsAppliedAtInitThenReallocatedOnChange) {
 
   command("setoption name hash value 8");  // any case, at once
   EXPECT_EQ(Trans.entry_count, slots_for(8));
+  command("setoption name Hash value 4");  // the smallest table
+  EXPECT_EQ(Trans.entry_count, slots_for(4));
+  command("setoption name Hash value 8");
   command("setoption name HASH value 2");  // stored, but the table stays as it is
   EXPECT_EQ(option_get_int("Hash"), 2);
   EXPECT_EQ(Trans.entry_count, slots_for(8));

@@ -44,6 +44,9 @@ TEST(GoLimits, TimeAllocationAndDepthFigures) {
       {"go wtime 60000", SideWhite, false, true, 56.0 / 30, 28.0, false, 0, false},
       {"go wtime 60000", SideWhite, true, true, 56.0 / 30 * 1.25, 28.0, false, 0, false},
       {"go wtime 60000 winc 1000 movestogo 10", SideWhite, false, true, 6.5, 32.5, false, 0, false},
+      // Half the time to the control exceeds what this move may use: the hard limit is
+      // lowered to it (56 s of 146 s).
+      {"go wtime 60000 winc 10000 movestogo 10", SideWhite, false, true, 14.6, 56.0, false, 0, false},
       {"go btime 60000 binc 1000 movestogo 10 wtime 5", SideBlack, false, true, 6.5, 32.5, false, 0,
        false},
       // A short clock: the usable time is half of it (0.25 s), not 0.95 t - 1 s < 0.
@@ -76,8 +79,10 @@ TEST(GoLimits, TimeAllocationAndDepthFigures) {
     go_read(c.line, &args);
     go_set_limits(&args, c.turn, c.ponder);
     EXPECT_EQ(SearchInput.time_capped, c.time_capped);
-    EXPECT_NEAR(SearchInput.soft_time, c.soft, 1e-9);
-    EXPECT_NEAR(SearchInput.hard_time, c.hard, 1e-9);
+    // Exact: the figures are double-precision arithmetic, the same to the last bit in
+    // every build (the i386 build computes with SSE2, not the x87 unit's wider registers).
+    EXPECT_EQ(SearchInput.soft_time, c.soft);
+    EXPECT_EQ(SearchInput.hard_time, c.hard);
     EXPECT_EQ(SearchInput.depth_capped, c.depth_capped);
     EXPECT_EQ(SearchInput.depth_cap, c.depth_cap);
     EXPECT_EQ(SearchInput.until_stopped, c.until_stopped);
@@ -102,8 +107,8 @@ TEST(GoLimits, MoveOverheadComesOffTheClockAndMovetimeFirst) {
     go_read(c.line, &args);
     go_set_limits(&args, SideWhite, false, c.overhead_ms);
     EXPECT_TRUE(SearchInput.time_capped);
-    EXPECT_NEAR(SearchInput.soft_time, c.soft, 1e-9);
-    EXPECT_NEAR(SearchInput.hard_time, c.hard, 1e-9);
+    EXPECT_EQ(SearchInput.soft_time, c.soft);
+    EXPECT_EQ(SearchInput.hard_time, c.hard);
   }
 }
 

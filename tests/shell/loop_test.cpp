@@ -222,6 +222,16 @@ TEST(CommandLoop, HoldsTheBestMoveOfAnInfiniteSearchUntilStopOrPonderhit) {
   }
 }
 
+// The end of input sends a held best move before the engine exits.
+TEST(CommandLoop, EndOfInputSendsTheHeldBestMove) {
+  run_result_t run = run_engine(std::string(Mated) + "\ngo infinite\nisready\n");
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> lines = without_info(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[1], "readyok");
+  EXPECT_EQ(lines[2].compare(0, 9, "bestmove "), 0) << lines[2];
+}
+
 TEST(CommandLoop, IgnoresPositionOptionAndGoWhileSearching) {
   engine_t engine;
   ASSERT_TRUE(engine_open(&engine));

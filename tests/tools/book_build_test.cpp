@@ -185,9 +185,10 @@ TEST_F(BookBuild, RoundTripThroughTheEngineLookup) {
   EXPECT_EQ(run.out, "games read 9, games skipped 0, positions 15, entries 23\n");
 
   // Raw layout: whole entries sorted by key as unsigned numbers, weights falling within a
-  // key, the two spare fields zero.
+  // key and equal weights by rising move, the two spare fields zero.
   std::string data = read_file(out);
   ASSERT_EQ(data.size(), 23u * 16u);
+  int equal_weights = 0;
   for (size_t at = 0; at < data.size(); at += 16) {
     EXPECT_EQ(get_big_endian(data, at + 12, 4), 0u) << at;
     if (at == 0) continue;
@@ -195,9 +196,16 @@ TEST_F(BookBuild, RoundTripThroughTheEngineLookup) {
     uint64_t before = get_big_endian(data, at - 16, 8);
     EXPECT_LE(before, key) << at;
     if (before == key) {
-      EXPECT_GE(get_big_endian(data, at - 16 + 10, 2), get_big_endian(data, at + 10, 2)) << at;
+      uint64_t weight = get_big_endian(data, at + 10, 2);
+      uint64_t weight_before = get_big_endian(data, at - 16 + 10, 2);
+      EXPECT_GE(weight_before, weight) << at;
+      if (weight_before == weight) {
+        EXPECT_LT(get_big_endian(data, at - 16 + 8, 2), get_big_endian(data, at + 8, 2)) << at;
+        equal_weights++;
+      }
     }
   }
+  EXPECT_GT(equal_weights, 0);  // c2c4 and g1f3 at the start, at least
   // The start position's entries open with its key; e2e4 is stored as 03 1C.
   size_t e2e4_at = data.find(std::string("\x46\x3B\x96\x18\x16\x91\xFC\x9C\x03\x1C", 10));
   ASSERT_NE(e2e4_at, std::string::npos);
