@@ -1,6 +1,7 @@
 #include "eval/eval.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "base/util.h"
 #include "board/piece.h"
@@ -191,6 +192,13 @@ void eval_thread_sync() {
   pawn_table_clear();
   for (int i = 0; i < EvalCacheSize; i++) EvalCache[i] = eval_cache_entry_t{0, 0, 0};
   EvalSeen = EvalGeneration;
+}
+
+void eval_thread_release() {
+  free(Material.table);
+  Material.table = nullptr;
+  free(Pawn.table);
+  Pawn.table = nullptr;
 }
 
 int eval_detail(const board_t* board, eval_detail_t* detail) {

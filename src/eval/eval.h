@@ -36,6 +36,9 @@ void eval_cache_clear();
 // weights: allocated on first use, emptied when a weight or table has changed since the
 // thread last looked. A helper search thread runs it at the start of every search.
 void eval_thread_sync();
+// Frees the calling thread's material and pawn tables: a helper thread that ends gives
+// them back, so that changing "Threads" again and again does not grow the process.
+void eval_thread_release();
 // The same, also recording every term; the terms are computed even when both scales are 0
 // and the value is 0 at once.
 int eval_detail(const board_t* board, eval_detail_t* detail);

@@ -56,6 +56,7 @@ void* helper_main(void* arg) {
     if (--Running == 0) pthread_cond_signal(&Done);
   }
   pthread_mutex_unlock(&Lock);
+  eval_thread_release();
   return nullptr;
 }
 
@@ -83,14 +84,15 @@ void threads_set_count(int count) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, HelperStackSize);
-  while (HelperCount < wanted) {
-    helper_t* helper = &Helpers[HelperCount];
-    helper->index = HelperCount + 1;
+  // Unsigned, so that the compiler sees every index below ThreadsMax.
+  for (unsigned i = unsigned(HelperCount); i < unsigned(wanted); i++) {
+    helper_t* helper = &Helpers[i];
+    helper->index = int(i) + 1;
     helper->started = SearchSerial;  // no search is running: the next start is its first
     helper->nodes.store(0, std::memory_order_relaxed);
     helper->fresh.store(0, std::memory_order_relaxed);
     if (pthread_create(&helper->thread, &attr, helper_main, helper) != 0) break;
-    HelperCount++;
+    HelperCount = int(i) + 1;
   }
   pthread_attr_destroy(&attr);
 }

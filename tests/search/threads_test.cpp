@@ -2,6 +2,7 @@
 // share of the nodes, the pool between searches and the helpers' spread over the depths.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -93,6 +94,29 @@ TEST(Threads, HelpersSearchAndAreIdleOnceTheSearchReturns) {
   EXPECT_EQ(threads_count(), 8);
   EXPECT_GT(threads_nodes(), 0);
   threads_set_count(1);
+}
+
+// Bytes the process holds from malloc, mapped blocks included.
+size_t heap_in_use() {
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Every helper that ends gives back its material and pawn tables: a GUI that changes
+// "Threads" between games does not make the engine grow.
+TEST(Threads, EndedHelpersGiveBackTheirEvaluationTables) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers keep their own heap, which mallinfo2 does not see";
+#endif
+  run_threads(8, "go depth 2");  // the first round may allocate for good (thread stacks)
+  threads_set_count(1);
+  size_t before = heap_in_use();
+  for (int round = 0; round < 10; round++) {
+    run_threads(8, "go depth 2");
+    threads_set_count(1);
+  }
+  // Seven helpers' tables are over 3 MB a round; what stays must be far less than one.
+  EXPECT_LT(heap_in_use(), before + (size_t(1) << 20));
 }
 
 TEST(Threads, OneThreadSearchesAloneAndRepeatsItsNodeCount) {
