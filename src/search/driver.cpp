@@ -139,6 +139,7 @@ void search() {
   threads_start(&SearchRoot.moves);
 
   for (int depth = 1; depth < DepthLimit; depth++) {
+    threads_set_main_depth(depth);
     send("info depth %d", depth);
     SearchRoot.dropped = false;
     SearchRoot.best_changed = false;
@@ -207,6 +208,14 @@ bool search_helper_skips(int index, int depth) {
   return ((depth + k) / size) % 2 != 0;
 }
 
+int search_helper_next_depth(int index, int last, int main_depth) {
+  int next = last + 1;
+  while (next < DepthLimit && search_helper_skips(index, next)) next++;
+  int most = main_depth + HelperLead;
+  if (most < 1) most = 1;
+  return next < most ? next : most;
+}
+
 void search_helper(int index, const list_t* root_moves) {
   search_clear_thread();
   SearchInfo.thread_index = index;
@@ -222,8 +231,10 @@ void search_helper(int index, const list_t* root_moves) {
   }
 
   bool first = true;
-  for (int depth = 1; depth < DepthLimit; depth++) {
-    if (search_helper_skips(index, depth)) continue;
+  int depth = 0;
+  for (;;) {
+    depth = search_helper_next_depth(index, depth, threads_main_depth());
+    if (depth >= DepthLimit) break;
     SearchRoot.dropped = false;
     SearchRoot.best_changed = false;
     SearchCurrent.work_board = SearchInput.position;

@@ -15,6 +15,14 @@ void search_helper(int index, const list_t* root_moves);
 // Whether helper `index` leaves out iteration `depth`: the helpers are spread over the
 // depths, so that they run ahead of the main thread rather than repeat its work.
 bool search_helper_skips(int index, int depth);
+// The depth that helper `index` searches after depth `last` while the main thread searches
+// `main_depth`: the next depth that it does not leave out, but never more than HelperLead
+// beyond the main thread's. A helper that has got that far searches that depth again
+// until the main thread catches up. Helpers far ahead fill the table with bounds from much
+// deeper searches than the main thread's own; its principal-variation nodes, which take no
+// cut-off from the table, then keep disagreeing with their null-window searches and
+// re-search them, and a search to a fixed depth could take a hundred times its nodes.
+int search_helper_next_depth(int index, int last, int main_depth);
 // Prepares the root: moves, working board, stopwatch, table date, learning tables, stage
 // table, parameters from the options and the root move order.
 void search_full_init(list_t* list, board_t* board);

@@ -35,6 +35,7 @@ unsigned SearchSerial = 0;     // counts the searches started (under Lock)
 int Running = 0;               // helpers inside a search (under Lock)
 list_t RootMoves;              // the main thread's ordered root moves, set before a start
 std::atomic<bool> Stop{false};
+std::atomic<int> MainDepth{1};  // the main thread's iteration in progress
 
 void* helper_main(void* arg) {
   helper_t* self = static_cast<helper_t*>(arg);
@@ -102,6 +103,7 @@ int threads_count() { return HelperCount + 1; }
 void threads_start(const list_t* root_moves) {
   if (HelperCount == 0) return;
   RootMoves = *root_moves;
+  MainDepth.store(1, std::memory_order_relaxed);
   Stop.store(false, std::memory_order_relaxed);
   threads_clear_counts();
   pthread_mutex_lock(&Lock);
@@ -136,6 +138,10 @@ uint32_t threads_fresh() {
   for (int i = 0; i < HelperCount; i++) fresh += Helpers[i].fresh.load(std::memory_order_relaxed);
   return fresh;
 }
+
+void threads_set_main_depth(int depth) { MainDepth.store(depth, std::memory_order_relaxed); }
+
+int threads_main_depth() { return MainDepth.load(std::memory_order_relaxed); }
 
 bool threads_helper_check(int64_t nodes, uint32_t fresh) {
   helper_t* self = &Helpers[SearchInfo.thread_index - 1];

@@ -12,6 +12,7 @@
 enum {
   ThreadsMax = 256,            // search threads, the main thread included
   HelperCheckInterval = 1024,  // nodes between a helper's looks at the stop flag
+  HelperLead = 1,              // depths that a helper may search beyond the main thread
 };
 
 // Makes the pool hold `count` - 1 helpers (count clamped to 1 .. ThreadsMax), starting or
@@ -34,6 +35,11 @@ void threads_clear_counts();
 int64_t threads_nodes();
 // Table slots that the helpers first wrote in this search, as they last reported them.
 uint32_t threads_fresh();
+
+// The depth of the main thread's iteration in progress (set by the main thread at every
+// iteration, read by the helpers).
+void threads_set_main_depth(int depth);
+int threads_main_depth();
 
 // A helper's periodic check (from search_check): reports its nodes and fresh slots, and
 // tells whether the stop flag is up.

@@ -66,11 +66,11 @@ TEST(Threads, TableSlotsNeverMixTwoWrites) {
   trans_clear();
 }
 
-// Runs `go` on the middlegame with `threads` search threads.
-std::vector<std::string> run_threads(int threads, const char* go) {
+// Runs `go` on the position (the middlegame by default) with `threads` search threads.
+std::vector<std::string> run_threads(int threads, const char* go, const char* fen = Middlegame) {
   search_test_startup();
   option_store("Threads", std::to_string(threads).c_str());
-  std::vector<std::string> lines = search_run(Middlegame, go);
+  std::vector<std::string> lines = search_run(fen, go);
   option_store("Threads", "1");
   return lines;
 }
@@ -94,6 +94,22 @@ TEST(Threads, HelpersSearchAndAreIdleOnceTheSearchReturns) {
   EXPECT_EQ(threads_count(), 8);
   EXPECT_GT(threads_nodes(), 0);
   threads_set_count(1);
+}
+
+// Both pawns queen and Black wins the white queen: the helpers soon know far deeper
+// bounds than the main thread, whose search to a fixed depth must still take about the
+// nodes it takes alone.
+TEST(Threads, HelpersDoNotMultiplyTheMainThreadsWorkToADepth) {
+  const char fen[] = "8/1P4k1/8/8/8/8/6p1/4K3 b - - 0 1";
+  run_threads(1, "go depth 10", fen);
+  const int64_t alone = SearchCurrent.nodes;
+  int64_t most = 0;
+  for (int run = 0; run < 10; run++) {
+    run_threads(4, "go depth 10", fen);
+    if (SearchCurrent.nodes > most) most = SearchCurrent.nodes;
+  }
+  // Without the lead limit, one run in six took from eight to a hundred times as many.
+  EXPECT_LT(most, 8 * alone) << "alone " << alone;
 }
 
 // Bytes the process holds from malloc, mapped blocks included.
@@ -146,6 +162,30 @@ TEST(Threads, HelpersSpreadOverTheDepths) {
     patterns.insert(pattern);
   }
   EXPECT_EQ(patterns.size(), 20u);
+}
+
+TEST(Threads, HelpersStayAtMostOneDepthAheadOfTheMainThread) {
+  for (int index : {1, 2, 3, 7, 20, 21, ThreadsMax - 1}) {
+    for (int main_depth = 1; main_depth < DepthLimit - 1; main_depth++) {
+      for (int last = 0; last <= main_depth + HelperLead; last++) {
+        int next = search_helper_next_depth(index, last, main_depth);
+        ASSERT_LE(next, main_depth + HelperLead) << index << " " << last << " " << main_depth;
+        // Deeper than the last one, unless the helper waits at the lead for the main thread.
+        if (last < main_depth + HelperLead) {
+          ASSERT_GT(next, last) << index << " " << last << " " << main_depth;
+        } else {
+          ASSERT_EQ(next, last) << index << " " << main_depth;
+        }
+      }
+    }
+    // Behind the main thread, a helper keeps to its own depths.
+    int last = 0;
+    for (int depth = 1; depth < 30; depth++) {
+      if (search_helper_skips(index, depth)) continue;
+      last = search_helper_next_depth(index, last, 40);
+      ASSERT_EQ(last, depth) << index;
+    }
+  }
 }
 
 }  // namespace
