@@ -16,6 +16,7 @@
 #include "search/threads.h"
 #include "search/trans.h"
 #include "shell/option.h"
+#include "tb/tb.h"
 
 enum {
   AspirationWindow = 30,
@@ -122,6 +123,8 @@ void search() {
   }
 
   gen_legal_moves(&SearchInput.root_list, &SearchInput.position);
+  // In the endgame tables: only the moves that keep the best outcome are searched.
+  tb_root_filter(&SearchInput.root_list, &SearchInput.position);
   if (SearchInput.root_list.count <= 1) {
     SearchInput.depth_capped = true;
     SearchInput.depth_cap = 4;
@@ -226,7 +229,7 @@ void search_helper(int index, const list_t* root_moves) {
   trans_fresh_reset();
 
   if (setjmp(SearchInfo.abort_point) != 0) {
-    threads_helper_check(SearchCurrent.nodes, trans_fresh_count());
+    threads_helper_check();
     return;
   }
 
@@ -246,7 +249,7 @@ void search_helper(int index, const list_t* root_moves) {
     }
     first = false;
     SearchRoot.prev_score = SearchBest.score;
-    if (threads_helper_check(SearchCurrent.nodes, trans_fresh_count())) break;
+    if (threads_helper_check()) break;
   }
-  threads_helper_check(SearchCurrent.nodes, trans_fresh_count());
+  threads_helper_check();
 }

@@ -1,6 +1,7 @@
 #include "search/report.h"
 
 #include <csetjmp>
+#include <cstdio>
 
 #include "base/output.h"
 #include "base/system.h"
@@ -9,6 +10,7 @@
 #include "search/threads.h"
 #include "search/trans.h"
 #include "shell/loop.h"  // loop_step: the commands that arrive during a search
+#include "tb/tb.h"
 
 enum { PvTextSize = 512 };
 
@@ -17,6 +19,7 @@ void search_update_current() {
   if (elapsed < 0.0) elapsed = 0.0;
   SearchCurrent.elapsed = elapsed;
   SearchCurrent.total_nodes = SearchCurrent.nodes + threads_nodes();
+  SearchCurrent.total_tb_hits = SearchCurrent.tb_hits + threads_tb_hits();
   SearchCurrent.nps = elapsed >= 1.0 ? double(SearchCurrent.total_nodes) / elapsed : 0.0;
   SearchCurrent.cpu_load = stopwatch_cpu_usage(&SearchCurrent.clock, threads_count());
 }
@@ -38,6 +41,12 @@ static void pv_to_text(const uint16_t* line, char* text, int size) {
   }
 }
 
+// " tbhits N" while endgame tables are open, nothing otherwise.
+static void tb_hits_text(char* text, int size) {
+  text[0] = '\0';
+  if (tb_largest() > 0) snprintf(text, size, " tbhits %lld", (long long)SearchCurrent.total_tb_hits);
+}
+
 void search_update_best() {
   if (SearchInfo.thread_index != 0) return;  // a helper's lines are its own affair
   search_update_current();
@@ -46,14 +55,18 @@ void search_update_best() {
   pv_to_text(SearchBest.line, pv, PvTextSize);
 
   int score = SearchBest.score;
-  int mate = search_mate_count(score);
+  // In the endgame tables the root move's table score is shown unless a mate is proven.
+  int shown = tb_root_score(SearchBest.root_move, score);
+  int mate = search_mate_count(shown);
   const char* bound = "";
   if (SearchBest.bound == BoundLower) bound = " lowerbound";
   if (SearchBest.bound == BoundUpper) bound = " upperbound";
-  send("info depth %d seldepth %d score %s %d%s time %.0f nodes %lld pv %s",
+  char tb_hits[32];
+  tb_hits_text(tb_hits, sizeof tb_hits);
+  send("info depth %d seldepth %d score %s %d%s time %.0f nodes %lld%s pv %s",
        SearchBest.at_depth, SearchCurrent.sel_depth, mate != 0 ? "mate" : "cp",
-       mate != 0 ? mate : score, bound, SearchCurrent.elapsed * 1000.0,
-       (long long)SearchCurrent.total_nodes, pv);
+       mate != 0 ? mate : shown, bound, SearchCurrent.elapsed * 1000.0,
+       (long long)SearchCurrent.total_nodes, tb_hits, pv);
 
   if (SearchBest.at_depth > 1) {
     if (score < SearchRoot.prev_score - 49) {
@@ -67,15 +80,18 @@ void search_update_best() {
 }
 
 static void send_progress() {
-  send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent.elapsed * 1000.0,
-       (long long)SearchCurrent.total_nodes, SearchCurrent.nps, SearchCurrent.cpu_load * 1000.0);
+  char tb_hits[32];
+  tb_hits_text(tb_hits, sizeof tb_hits);
+  send("info time %.0f nodes %lld nps %.0f%s cpuload %.0f", SearchCurrent.elapsed * 1000.0,
+       (long long)SearchCurrent.total_nodes, SearchCurrent.nps, tb_hits,
+       SearchCurrent.cpu_load * 1000.0);
   send("info hashfull %.0f", trans_hashfull(threads_fresh()));
 }
 
 void search_check() {
   if (SearchInfo.thread_index != 0) {
     // A helper: it reports its figures and ends its search with the main thread's.
-    if (threads_helper_check(SearchCurrent.nodes, trans_fresh_count())) {
+    if (threads_helper_check()) {
       longjmp(SearchInfo.abort_point, 1);
     }
     return;

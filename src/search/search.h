@@ -81,6 +81,8 @@ struct search_current_t {
   int64_t nodes;        // this thread's nodes
   int64_t total_nodes;  // every thread's nodes (the helpers' as they last reported them);
                         // refreshed by search_update_current
+  int64_t tb_hits;      // tree nodes that this thread answered from the endgame tables
+  int64_t total_tb_hits;  // the same for every thread, refreshed with total_nodes
   double elapsed;   // seconds, refreshed by search_update_current
   double nps;
   double cpu_load;  // 0 .. 1

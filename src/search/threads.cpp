@@ -8,6 +8,7 @@
 #include "eval/eval.h"
 #include "search/driver.h"
 #include "search/search.h"
+#include "search/trans.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ struct helper_t {
   unsigned started;             // the search serial it last began (under Lock)
   std::atomic<int64_t> nodes;   // its nodes in this search, reported every check
   std::atomic<uint32_t> fresh;  // table slots it first wrote in this search
+  std::atomic<int64_t> tb_hits;  // its nodes answered by the endgame tables
 };
 
 // Helpers stack as deep as the main thread may.
@@ -92,6 +94,7 @@ void threads_set_count(int count) {
     helper->started = SearchSerial;  // no search is running: the next start is its first
     helper->nodes.store(0, std::memory_order_relaxed);
     helper->fresh.store(0, std::memory_order_relaxed);
+    helper->tb_hits.store(0, std::memory_order_relaxed);
     if (pthread_create(&helper->thread, &attr, helper_main, helper) != 0) break;
     HelperCount = int(i) + 1;
   }
@@ -124,6 +127,7 @@ void threads_clear_counts() {
   for (int i = 0; i < HelperCount; i++) {
     Helpers[i].nodes.store(0, std::memory_order_relaxed);
     Helpers[i].fresh.store(0, std::memory_order_relaxed);
+    Helpers[i].tb_hits.store(0, std::memory_order_relaxed);
   }
 }
 
@@ -143,9 +147,16 @@ void threads_set_main_depth(int depth) { MainDepth.store(depth, std::memory_orde
 
 int threads_main_depth() { return MainDepth.load(std::memory_order_relaxed); }
 
-bool threads_helper_check(int64_t nodes, uint32_t fresh) {
+int64_t threads_tb_hits() {
+  int64_t hits = 0;
+  for (int i = 0; i < HelperCount; i++) hits += Helpers[i].tb_hits.load(std::memory_order_relaxed);
+  return hits;
+}
+
+bool threads_helper_check() {
   helper_t* self = &Helpers[SearchInfo.thread_index - 1];
-  self->nodes.store(nodes, std::memory_order_relaxed);
-  self->fresh.store(fresh, std::memory_order_relaxed);
+  self->nodes.store(SearchCurrent.nodes, std::memory_order_relaxed);
+  self->fresh.store(trans_fresh_count(), std::memory_order_relaxed);
+  self->tb_hits.store(SearchCurrent.tb_hits, std::memory_order_relaxed);
   return Stop.load(std::memory_order_relaxed);
 }

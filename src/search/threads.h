@@ -35,12 +35,14 @@ void threads_clear_counts();
 int64_t threads_nodes();
 // Table slots that the helpers first wrote in this search, as they last reported them.
 uint32_t threads_fresh();
+// Tree nodes that the helpers answered from the endgame tables, as they last reported them.
+int64_t threads_tb_hits();
 
 // The depth of the main thread's iteration in progress (set by the main thread at every
 // iteration, read by the helpers).
 void threads_set_main_depth(int depth);
 int threads_main_depth();
 
-// A helper's periodic check (from search_check): reports its nodes and fresh slots, and
-// tells whether the stop flag is up.
-bool threads_helper_check(int64_t nodes, uint32_t fresh);
+// A helper's periodic check (from search_check): reports its nodes, fresh slots and table
+// hits, and tells whether the stop flag is up.
+bool threads_helper_check();
