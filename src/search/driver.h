@@ -16,12 +16,14 @@ void search_helper(int index, const list_t* root_moves);
 // depths, so that they run ahead of the main thread rather than repeat its work.
 bool search_helper_skips(int index, int depth);
 // The depth that helper `index` searches after depth `last` while the main thread searches
-// `main_depth`: the next depth that it does not leave out, but never more than HelperLead
-// beyond the main thread's. A helper that has got that far searches that depth again
-// until the main thread catches up. Helpers far ahead fill the table with bounds from much
-// deeper searches than the main thread's own; its principal-variation nodes, which take no
+// `main_depth`: the next depth that it does not leave out, but never beyond the main
+// thread's (HelperLead is 0); a helper that has got that far searches that depth again
+// until the main thread moves on. Helpers ahead of the main thread fill the table with
+// bounds from deeper searches than its own; its principal-variation nodes, which take no
 // cut-off from the table, then keep disagreeing with their null-window searches and
-// re-search them, and a search to a fixed depth could take a hundred times its nodes.
+// re-search them. With helpers free to run ahead, a search to a fixed depth took up to a
+// hundred times its nodes in one run in six on a queen ending, and even one depth ahead
+// up to ten times in one run in fifty.
 int search_helper_next_depth(int index, int last, int main_depth);
 // Prepares the root: moves, working board, stopwatch, table date, learning tables, stage
 // table, parameters from the options and the root move order.

@@ -12,7 +12,7 @@
 enum {
   ThreadsMax = 256,            // search threads, the main thread included
   HelperCheckInterval = 1024,  // nodes between a helper's looks at the stop flag
-  HelperLead = 1,              // depths that a helper may search beyond the main thread
+  HelperLead = 0,              // depths that a helper may search beyond the main thread
 };
 
 // Makes the pool hold `count` - 1 helpers (count clamped to 1 .. ThreadsMax), starting or

@@ -108,7 +108,8 @@ TEST(Threads, HelpersDoNotMultiplyTheMainThreadsWorkToADepth) {
     run_threads(4, "go depth 10", fen);
     if (SearchCurrent.nodes > most) most = SearchCurrent.nodes;
   }
-  // Without the lead limit, one run in six took from eight to a hundred times as many.
+  // With helpers free to run ahead, one run in six took eight to a hundred times as many;
+  // with helpers one depth ahead, one in fifty took four to ten times as many.
   EXPECT_LT(most, 8 * alone) << "alone " << alone;
 }
 
@@ -164,7 +165,7 @@ TEST(Threads, HelpersSpreadOverTheDepths) {
   EXPECT_EQ(patterns.size(), 20u);
 }
 
-TEST(Threads, HelpersStayAtMostOneDepthAheadOfTheMainThread) {
+TEST(Threads, HelpersNeverSearchDeeperThanTheMainThread) {
   for (int index : {1, 2, 3, 7, 20, 21, ThreadsMax - 1}) {
     for (int main_depth = 1; main_depth < DepthLimit - 1; main_depth++) {
       for (int last = 0; last <= main_depth + HelperLead; last++) {
