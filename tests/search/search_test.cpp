@@ -661,3 +661,25 @@ TEST(NullMove, FailHighModeSkipsItOnlyAboveTheReductionDepth) {
   option_store("NullMove Pruning", "Always");
   search_read_options();
 }
+
+// The fifty-move rule's hundredth half-move is a draw unless the side to move is mated.
+TEST(Search, FiftyMoveDrawYieldsToMate) {
+  struct case_t {
+    const char* fen;
+    bool draw;
+  };
+  const case_t cases[] = {
+      {"6Qk/5K2/8/8/8/8/P7/8 b - - 100 80", false},  // mated
+      {"6Qk/5K2/8/8/8/8/P7/8 b - - 101 80", true},
+      {"7k/8/5K2/8/8/8/P7/7Q b - - 100 80", true},  // in check, Kg8 escapes
+      {"7k/8/5K2/8/8/8/P7/6Q1 b - - 100 80", true},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.fen);
+    board_t* board = node_board(c.fen);
+    EXPECT_EQ(node_draw_test(board), c.draw);
+  }
+  uint16_t pv[PlyLimit];
+  board_t* board = node_board(cases[0].fen);
+  EXPECT_EQ(full_search(board, -ScoreInfinite, ScoreInfinite, 2, 1, pv, PvNode), 1 - ScoreMate);
+}
