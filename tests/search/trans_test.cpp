@@ -164,14 +164,16 @@ TEST_F(TransTable, HashfullCountsSlotsWrittenInThisSearch) {
   EXPECT_EQ(trans_hashfull(), 0.0);
 }
 
+// Each score at its height and in the table, both ways; 29744 is the last that is no mate.
 TEST(TransScores, MateScoresAreStoredRelativeToTheNode) {
-  EXPECT_EQ(score_to_table(29990, 5), 29995);
-  EXPECT_EQ(score_from_table(29995, 5), 29990);
-  EXPECT_EQ(score_to_table(-29990, 5), -29995);
-  EXPECT_EQ(score_from_table(-29995, 5), -29990);
-  EXPECT_EQ(score_to_table(29744, 5), 29744);
-  EXPECT_EQ(score_to_table(-29744, 5), -29744);
-  EXPECT_EQ(score_to_table(150, 9), 150);
+  const int cases[][3] = {  // score, height, in the table
+      {29990, 5, 29995}, {-29990, 5, -29995}, {29745, 1, 29746}, {-29745, 1, -29746},
+      {29744, 5, 29744}, {-29744, 5, -29744}, {150, 9, 150},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(score_to_table(c[0], c[1]), c[2]) << c[0];
+    EXPECT_EQ(score_from_table(c[2], c[1]), c[0]) << c[0];
+  }
 }
 
 }  // namespace
