@@ -40,6 +40,9 @@ if(QUILLFIN_M32)
   # (lib32stdc++6), which an i386 system does not have: the i386 libraries are named here.
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 4.2), libstdc++6 (>= 11)")
+  if(QUILLFIN_TB_FOUND)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libfathom1")  # the Syzygy probing library
+  endif()
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # dpkg-shlibdeps (package dpkg-dev) finds the libraries
 endif()

@@ -15,6 +15,7 @@
 #include "shell/loop.h"
 #include "shell/option.h"
 #include "shell/system.h"
+#include "tb/tb.h"
 
 enum {
   AspirationWindow = 30,
@@ -113,6 +114,8 @@ void search() {
   }
 
   gen_legal_moves(&SearchInput.root_list, &SearchInput.position);
+  // In the endgame tables: only the moves that keep the best outcome are searched.
+  tb_root_filter(&SearchInput.root_list, &SearchInput.position);
   if (SearchInput.root_list.count <= 1) {
     SearchInput.depth_capped = true;
     SearchInput.depth_cap = 4;

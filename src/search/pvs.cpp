@@ -13,6 +13,7 @@
 #include "search/sort.h"
 #include "search/trans.h"
 #include "shell/loop.h"
+#include "tb/tb.h"
 
 bool UseNull = true;
 bool UseNullEval = false;
@@ -113,6 +114,7 @@ int full_root(int alpha, int beta, int depth, bool exact_all) {
       }
     }
     move_undo(board, move, &undo);
+    v = tb_root_value(move, v);  // in the endgame tables: ranked by distance to zeroing
 
     list->values[i] = int16_t(v <= alpha ? old_alpha : v >= beta ? beta : v);
 
@@ -223,6 +225,28 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         if (hi <= alpha) return hi;
       }
       if (lo == hi) return lo;
+    }
+  }
+
+  // Endgame tables: a position just reached by a capture or a pawn move. An exact answer
+  // or a bound outside the window ends the node; otherwise the bound narrows the window
+  // and limits the result, so that a won position is searched only for a real mate.
+  int tb_low = -ScoreInfinite, tb_high = ScoreInfinite;
+  int tb_score, tb_bound;
+  if (TbPieceLimit != 0 && tb_probe_node(board, depth, height, &tb_score, &tb_bound)) {
+    SearchCurrent.tb_hits++;
+    if (tb_bound == BoundExact || (tb_bound == BoundLower ? tb_score >= beta : tb_score <= alpha)) {
+      trans_store(board->key, NoMove, depth,
+                  tb_bound != BoundUpper ? tb_score : -ScoreInfinite,
+                  tb_bound != BoundLower ? tb_score : ScoreInfinite);
+      return tb_score;
+    }
+    if (tb_bound == BoundLower) {
+      tb_low = tb_score;
+      if (alpha < tb_score) alpha = tb_score;
+    } else {
+      tb_high = tb_score;
+      if (beta > tb_score) beta = tb_score;
     }
   }
 
@@ -381,6 +405,8 @@ reward:
   }
 
 store:
+  if (best < tb_low) best = tb_low;
+  if (best > tb_high) best = tb_high;
   trans_store(board->key, best_move, depth,
               best > old_alpha ? score_to_table(best, height) : -ScoreInfinite,
               best < beta ? score_to_table(best, height) : ScoreInfinite);

@@ -1,12 +1,14 @@
 #include "search/report.h"
 
 #include <csetjmp>
+#include <cstdio>
 
 #include "board/move.h"
 #include "search/search.h"
 #include "search/trans.h"
 #include "shell/loop.h"
 #include "shell/system.h"
+#include "tb/tb.h"
 
 enum { PvTextSize = 512 };
 
@@ -35,6 +37,12 @@ static void pv_to_text(const uint16_t* line, char* text, int size) {
   }
 }
 
+// " tbhits N" while endgame tables are open, nothing otherwise.
+static void tb_hits_text(char* text, int size) {
+  text[0] = '\0';
+  if (tb_largest() > 0) snprintf(text, size, " tbhits %lld", (long long)SearchCurrent.tb_hits);
+}
+
 void search_update_best() {
   search_update_current();
 
@@ -42,14 +50,18 @@ void search_update_best() {
   pv_to_text(SearchBest.line, pv, PvTextSize);
 
   int score = SearchBest.score;
-  int mate = search_mate_count(score);
+  // In the endgame tables the root move's table score is shown unless a mate is proven.
+  int shown = tb_root_score(SearchBest.root_move, score);
+  int mate = search_mate_count(shown);
   const char* bound = "";
   if (SearchBest.bound == BoundLower) bound = " lowerbound";
   if (SearchBest.bound == BoundUpper) bound = " upperbound";
-  send("info depth %d seldepth %d score %s %d%s time %.0f nodes %lld pv %s",
+  char tb_hits[32];
+  tb_hits_text(tb_hits, sizeof tb_hits);
+  send("info depth %d seldepth %d score %s %d%s time %.0f nodes %lld%s pv %s",
        SearchBest.at_depth, SearchCurrent.sel_depth, mate != 0 ? "mate" : "cp",
-       mate != 0 ? mate : score, bound, SearchCurrent.elapsed * 1000.0,
-       (long long)SearchCurrent.nodes, pv);
+       mate != 0 ? mate : shown, bound, SearchCurrent.elapsed * 1000.0,
+       (long long)SearchCurrent.nodes, tb_hits, pv);
 
   if (SearchBest.at_depth > 1) {
     if (score < SearchRoot.prev_score - 49) {
@@ -63,8 +75,11 @@ void search_update_best() {
 }
 
 static void send_progress() {
-  send("info time %.0f nodes %lld nps %.0f cpuload %.0f", SearchCurrent.elapsed * 1000.0,
-       (long long)SearchCurrent.nodes, SearchCurrent.nps, SearchCurrent.cpu_load * 1000.0);
+  char tb_hits[32];
+  tb_hits_text(tb_hits, sizeof tb_hits);
+  send("info time %.0f nodes %lld nps %.0f%s cpuload %.0f", SearchCurrent.elapsed * 1000.0,
+       (long long)SearchCurrent.nodes, SearchCurrent.nps, tb_hits,
+       SearchCurrent.cpu_load * 1000.0);
   send("info hashfull %.0f", trans_hashfull());
 }
 

@@ -42,6 +42,7 @@ void search_clear() {
 
   SearchCurrent.sel_depth = 0;
   SearchCurrent.nodes = 0;
+  SearchCurrent.tb_hits = 0;
   SearchCurrent.elapsed = 0.0;
   SearchCurrent.nps = 0.0;
   SearchCurrent.cpu_load = 0.0;

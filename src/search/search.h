@@ -74,6 +74,7 @@ struct search_current_t {
   stopwatch_t clock;
   int sel_depth;
   int64_t nodes;
+  int64_t tb_hits;  // tree nodes answered by the endgame tables
   double elapsed;   // seconds, refreshed by search_update_current
   double nps;
   double cpu_load;  // 0 .. 1

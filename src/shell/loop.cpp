@@ -20,6 +20,7 @@
 #include "shell/go.h"
 #include "shell/option.h"
 #include "shell/system.h"
+#include "tb/tb.h"
 
 bool Init = false;
 bool Searching = false;
@@ -159,10 +160,14 @@ void loop_command(char* line) {
   } else if (text_starts_with(line, "go ") || text_equal(line, "go")) {
     if (!Searching && !Delay) {
       if (!Init) init();
+      tb_set_path(option_get("SyzygyPath"));  // opened when the path has changed
       parse_go(line);  // limits, the search, then bestmove at once or held
     }
   } else if (text_equal(line, "isready")) {
-    if (!Searching && !Delay && !Init) init();
+    if (!Searching && !Delay) {
+      if (!Init) init();
+      tb_set_path(option_get("SyzygyPath"));
+    }
     send("readyok");
   } else if (text_equal(line, "ponderhit")) {
     // The search goes on under its limits, or the held best move is sent now.

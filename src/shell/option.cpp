@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "shell/system.h"
+#include "tb/tb.h"
 
 // Name, listed, default, type, range text, value.
 uci_option_t Option[] = {
@@ -32,6 +33,11 @@ uci_option_t Option[] = {
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
     // Options beyond the first 23, with the names GUIs know from other engines.
     {"Move Overhead", true, "10", "spin", "min 0 max 5000", nullptr},
+    // Syzygy endgame tablebases: announced only when the build has the probing library.
+    {"SyzygyPath", TbBuilt, "<empty>", "string", "", nullptr},
+    {"SyzygyProbeDepth", TbBuilt, "1", "spin", "min 1 max 100", nullptr},
+    {"Syzygy50MoveRule", TbBuilt, "true", "check", "", nullptr},
+    {"SyzygyProbeLimit", TbBuilt, "7", "spin", "min 0 max 7", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -11,7 +11,8 @@ struct uci_option_t {
   char* value;               // current value, an owned copy; null until the defaults apply
 };
 
-// The 23 options in announcement order, closed by a row whose name is null.
+// The options in announcement order (the 23 engine options, then the ones beyond them),
+// closed by a row whose name is null.
 extern uci_option_t Option[];
 
 // Sets every option to its default text.

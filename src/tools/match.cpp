@@ -522,7 +522,10 @@ void play_game(match_t* match, int index, game_outcome_t* outcome) {
     while (got == UciLine) {
       got = uci_client_read_line(mover, &line, deadline, &MatchStop);
       if (got != UciLine) break;
-      if (line.compare(0, 5, "info ") == 0) read_info(line, &score);
+      // "info string" is free text: a "score" in it is no score.
+      if (line.compare(0, 5, "info ") == 0 && line.compare(0, 12, "info string ") != 0) {
+        read_info(line, &score);
+      }
       if (line.compare(0, 9, "bestmove ") == 0 || line == "bestmove") break;
     }
     const int64_t elapsed = uci_now_us() - start;

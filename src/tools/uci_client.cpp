@@ -130,10 +130,11 @@ bool uci_client_send(uci_client_t* client, const std::string& line, int64_t dead
 int uci_client_read_line(uci_client_t* client, std::string* line, int64_t deadline_us,
                          const std::atomic<bool>* stop) {
   while (true) {
+    // The deadline first: an engine that floods its output must not keep the wait going.
+    if (uci_now_us() >= deadline_us) return UciTimeout;
+    if (stop != nullptr && stop->load()) return UciStopped;
     if (take_line(client, line)) return UciLine;
     if (client->closed || client->from_engine < 0) return UciClosed;
-    if (stop != nullptr && stop->load()) return UciStopped;
-    if (uci_now_us() >= deadline_us) return UciTimeout;
     struct pollfd pfd = {client->from_engine, POLLIN, 0};
     const int ready = poll(&pfd, 1, poll_ms(deadline_us, stop != nullptr));
     if (ready <= 0) continue;  // timeout or EINTR: the loop looks at the clock again

@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +72,27 @@ std::set<std::string> start_moves(const std::string& book) {
   }
   book_close();
   return moves;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The lines of `text` from the one equal to `head` to the next one that starts with
+// `next_head` (excluded): a section of a manual page or of the README.
+std::vector<std::string> section(const std::string& text, const std::string& head,
+                                 const std::string& next_head) {
+  std::vector<std::string> found;
+  bool inside = false;
+  for (const std::string& line : split_lines(text)) {
+    if (inside && line.compare(0, next_head.size(), next_head) == 0) break;
+    if (line == head) inside = true;
+    if (inside) found.push_back(line);
+  }
+  return found;
 }
 
 // Lines of `out` that start with `prefix`.
@@ -202,6 +227,157 @@ TEST(ManualPages, RenderWithoutWarnings) {
     run_result_t run = run_program({"/usr/bin/groff", "-man", "-ww", "-z", source}, "");
     EXPECT_EQ(run.status, 0) << page;
     EXPECT_EQ(run.err, "") << page;
+  }
+}
+
+// An option as the engine announces it after "uci".
+struct announced_option_t {
+  std::string name, type, fallback;  // fallback: the default
+  std::string min, max;              // spin only
+  std::vector<std::string> choices;  // combo only
+};
+
+std::vector<announced_option_t> announced_options() {
+  std::vector<announced_option_t> options;
+  run_result_t run = run_program({QUILLFIN_ENGINE}, "uci\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::regex line(
+      "option name (.+?) type (\\w+)(?: default (.*?))?"
+      "(?: min (-?\\d+) max (-?\\d+))?((?: var .+?)*)");
+  for (const std::string& text : lines_starting(run.out, "option name ")) {
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(text, m, line)) << text;
+    if (m.empty()) continue;
+    announced_option_t option{m[1], m[2], m[3], m[4], m[5], {}};
+    std::string vars = m[6];
+    for (size_t at = vars.find(" var "); at != std::string::npos;) {
+      size_t next = vars.find(" var ", at + 5);
+      option.choices.push_back(
+          vars.substr(at + 5, next == std::string::npos ? next : next - at - 5));
+      at = next;
+    }
+    options.push_back(option);
+  }
+  EXPECT_GE(options.size(), 24u) << run.out;
+  return options;
+}
+
+// `text` as groff source, where a minus sign is written \-.
+std::string man_escaped(const std::string& text) {
+  return std::regex_replace(text, std::regex("-"), "\\-");
+}
+
+// A regular expression that matches `text` literally.
+std::string regex_literal(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([\\^$.|?*+()\[\]{}-])"), "\\$&");
+}
+
+// Every option the engine announces is in the option list of the manual page, as
+// `.BR Name " (type ..., default D)"`, and in the README's options table, as
+// `| Name | type | D | range |`, with the announced type, default and range; and neither
+// lists an option that the engine does not have.
+TEST(Documentation, ManualPageAndReadmeListEveryOption) {
+  std::vector<announced_option_t> options = announced_options();
+  std::vector<std::string> man = section(
+      read_file(std::string(QUILLFIN_SOURCE_DIR) + "/man/quillfin.6"), ".SH OPTIONS", ".SH ");
+  std::vector<std::string> readme =
+      section(read_file(std::string(QUILLFIN_SOURCE_DIR) + "/README.md"), "## Options", "## ");
+  ASSERT_FALSE(man.empty()) << "no OPTIONS section in man/quillfin.6";
+  ASSERT_FALSE(readme.empty()) << "no Options section in README.md";
+
+  for (const announced_option_t& o : options) {
+    SCOPED_TRACE(o.name);
+    std::string range, details;
+    if (o.type == "spin") {
+      range = o.min + " to " + o.max;
+      details = "spin " + range + ", default " + o.fallback;
+    } else if (o.type == "combo") {
+      std::string listed;  // "A, B or C" in the manual page
+      for (size_t i = 0; i < o.choices.size(); i++) {
+        range += (i > 0 ? ", " : "") + o.choices[i];
+        listed += (i == 0 ? "" : i + 1 == o.choices.size() ? " or " : ", ") + o.choices[i];
+      }
+      details = "combo " + listed + "; default " + o.fallback;
+    } else {
+      details = o.type + ", default " + o.fallback;
+    }
+    std::string name = o.name.find(' ') == std::string::npos ? o.name : "\"" + o.name + "\"";
+    std::string head = ".BR " + man_escaped(name) + " \" (" + man_escaped(details) + ")\"";
+    EXPECT_EQ(std::count(man.begin(), man.end(), head), 1) << "man/quillfin.6 needs: " << head;
+    // A default that markdown would read as a tag ("<empty>") is written as code.
+    std::string fallback = o.fallback.find('<') == std::string::npos ? o.fallback
+                                                                      : "`" + o.fallback + "`";
+    std::string row = "| " + o.name + " | " + o.type + " | " + fallback + " | " +
+                      (range.empty() ? "" : range + " ") + "|";
+    EXPECT_EQ(std::count_if(readme.begin(), readme.end(),
+                            [&](const std::string& line) { return line.rfind(row, 0) == 0; }),
+              1)
+        << "README.md needs a row starting: " << row;
+  }
+  // One entry per option: a stale one would make the count differ.
+  EXPECT_EQ(std::count_if(man.begin(), man.end(),
+                          [](const std::string& line) {
+                            return std::regex_match(line, std::regex("\\.BR .* \" \\(.*\\)\""));
+                          }),
+            long(options.size()));
+  EXPECT_EQ(std::count_if(readme.begin(), readme.end(),
+                          [](const std::string& line) {
+                            return line.rfind("| ", 0) == 0 && line.rfind("| Name |", 0) != 0;
+                          }),
+            long(options.size()));
+}
+
+// Every subcommand in the tool's usage message is in the manual page's synopsis and in the
+// README's table, and so is each of their flags.
+TEST(Documentation, ManualPageAndReadmeListEverySubcommand) {
+  run_result_t run = run_program({QUILLFIN_TOOL}, "");
+  EXPECT_EQ(run.status, 2);
+  size_t start = run.err.find("commands: ");
+  ASSERT_NE(start, std::string::npos) << run.err;
+  std::string usage = run.err.substr(start + 10);
+
+  // The usage lists the subcommands separated by " | " outside brackets.
+  std::vector<std::string> commands;
+  int depth = 0;
+  std::string current;
+  for (size_t i = 0; i < usage.size(); i++) {
+    char c = usage[i];
+    if (c == '(' || c == '[') depth++;
+    if (c == ')' || c == ']') depth--;
+    if (depth == 0 && usage.compare(i, 3, " | ") == 0) {
+      commands.push_back(current);
+      current.clear();
+      i += 2;
+    } else if (c != '\n') {
+      current += c;
+    }
+  }
+  commands.push_back(current);
+  EXPECT_GE(commands.size(), 8u) << usage;
+
+  std::string man = read_file(std::string(QUILLFIN_SOURCE_DIR) + "/man/quillfin-tool.6");
+  std::string readme = read_file(std::string(QUILLFIN_SOURCE_DIR) + "/README.md");
+  for (const std::string& command : commands) {
+    // Its name: the leading lower-case words ("perft", "book build").
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(command, m, std::regex("^[a-z]+(?: [a-z]+)*"))) << command;
+    std::string name = m[0];
+    SCOPED_TRACE(name);
+    std::regex synopsis(R"((^|\n)\.B quillfin\\-tool )" + name + R"(( |\n))");
+    EXPECT_TRUE(std::regex_search(man, synopsis))
+        << "man/quillfin-tool.6 needs in its synopsis: .B quillfin\\-tool " << name;
+    EXPECT_NE(readme.find("| `quillfin-tool " + name), std::string::npos)
+        << "README.md needs a row: | `quillfin-tool " << name;
+    std::regex flag("--[a-z][-a-z]*");
+    for (auto it = std::sregex_iterator(command.begin(), command.end(), flag);
+         it != std::sregex_iterator(); ++it) {
+      std::string text = it->str();  // whole: --plies must not pass for --plies-max
+      std::regex in_man(regex_literal(man_escaped(text)) + R"((?![a-z]|\\-))");
+      EXPECT_TRUE(std::regex_search(man, in_man))
+          << "man/quillfin-tool.6 needs " << man_escaped(text);
+      EXPECT_TRUE(std::regex_search(readme, std::regex(regex_literal(text) + "(?![-a-z])")))
+          << "README.md needs " << text;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tb/tb.h"
 #include "test_support.h"
 
 namespace {
@@ -14,7 +15,7 @@ const char Banner[] = "Quillfin based on Tamsack 2.1 by Orlavin";
 std::vector<std::string> uci_answer(const std::string& hash = "16",
                                     const std::string& book_file = "book_small.bin",
                                     const std::string& futility_depth = "3") {
-  return {
+  std::vector<std::string> lines = {
       "id name Quillfin 1.0 QZ",
       "id author Orlavin, and Tessaly",
       "option name Hash type spin default " + hash + " min 4 max 1024",
@@ -41,8 +42,17 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
       "option name Pawn Structure type spin default 100 min 0 max 400",
       "option name Passed Pawns type spin default 100 min 0 max 400",
       "option name Move Overhead type spin default 10 min 0 max 5000",
-      "uciok",
   };
+  if (TbBuilt) {
+    lines.insert(lines.end(), {
+        "option name SyzygyPath type string default <empty>",
+        "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+        "option name Syzygy50MoveRule type check default true",
+        "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+    });
+  }
+  lines.push_back("uciok");
+  return lines;
 }
 
 std::vector<std::string> with_banner(std::vector<std::string> lines) {
@@ -55,7 +65,7 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
-TEST(CommandLoop, UciAnswersIdentityAndTheTwentyThreeOptions) {
+TEST(CommandLoop, UciAnswersIdentityAndEveryOption) {
   run_result_t run = run_engine("uci\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(split_lines(run.out), with_banner(uci_answer()));

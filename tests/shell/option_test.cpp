@@ -20,10 +20,11 @@ TEST_F(Options, DefaultsAreStoredAsText) {
     EXPECT_NE(row->value, row->default_text) << "the value is an owned copy";
   }
   // The design's 23 options come first, in their order; options beyond them follow.
-  ASSERT_GT(rows, 23);
+  ASSERT_GT(rows, 24);
   EXPECT_STREQ(Option[0].name, "Hash");
   EXPECT_STREQ(Option[22].name, "Passed Pawns");
   EXPECT_STREQ(Option[23].name, "Move Overhead");
+  EXPECT_STREQ(Option[24].name, "SyzygyPath");
   EXPECT_EQ(option_get_int("Hash"), 16);
   EXPECT_TRUE(option_get_bool("OwnBook"));
   EXPECT_FALSE(option_get_bool("Ponder"));

@@ -3,6 +3,7 @@
 // the engine and against small broken engines (shell scripts in tests/data/match).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -350,6 +351,82 @@ TEST_F(MatchRun, GamesEndByStalemateAndRepetition) {
   EXPECT_TRUE(has_line(repetition.run.out, "endings: repetition 2")) << repetition.run.out;
 }
 
+// The knight shuffle repeats at ply 8; adjudication and the length limit end it first.
+TEST_F(MatchRun, AdjudicationAndLengthLimitEndGamesEarly) {
+  const std::string moves = " g1f3 g8f6 f3g1 f6g8";
+  struct adjudication_case_t {
+    std::string first, second;  // the engines' scores from their own side
+    std::vector<std::string> rule;
+    std::string summary;        // the first engine's W-D-L
+    std::string ending;
+    size_t plies;
+  };
+  const adjudication_case_t cases[] = {
+      // both report +-5 from move 2 on: a draw once two moves each stayed within 10
+      {"cp=5", "cp=-5", {"--adjudicate-draw", "2", "2", "10"}, "W-D-L 0-2-0",
+       "adjudicated draw 2", 4},
+      // the first engine sees +500 and the second -500 from their own sides: they agree that
+      // the first engine wins, whichever colour it has
+      {"cp=500", "cp=-500", {"--adjudicate-win", "2", "400"}, "W-D-L 2-0-0",
+       "adjudicated win 2", 4},
+      // both claim +500 for themselves: no agreement, the game runs to the length limit
+      {"cp=500", "cp=500", {"--adjudicate-win", "1", "400", "--max-moves", "3"}, "W-D-L 0-2-0",
+       "maximum length 2", 6},
+  };
+  for (const adjudication_case_t& c : cases) {
+    std::vector<std::string> args = {"--engine", script("scripted.sh " + c.first + moves),
+                                     "--engine", script("scripted.sh " + c.second + moves),
+                                     "--depth", "1", "--games", "2"};
+    args.insert(args.end(), c.rule.begin(), c.rule.end());
+    const played_t played = play_match(args, "adjudication");
+    ASSERT_EQ(played.run.status, 0) << played.run.err;
+    ASSERT_EQ(played.games.size(), 2u) << played.run.out;
+    for (const pgn_game_t& game : played.games) {
+      EXPECT_EQ(tag(game, "Termination"), "adjudication");
+      EXPECT_EQ(game.moves.size(), c.plies) << c.ending;
+    }
+    EXPECT_EQ(lines_with(played.run.out, "Scripted vs Scripted #2: " + c.summary).size(), 1u)
+        << played.run.out;
+    EXPECT_TRUE(has_line(played.run.out, "endings: " + c.ending)) << played.run.out;
+  }
+}
+
+// The opening of each round, as the text of its moves (the illegal mover ends every game
+// at its first move, so a game is its opening).
+std::vector<std::string> opening_order(const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {"--engine", script("illegal.sh"), "--engine",
+                                   script("illegal.sh"), "--depth", "1", "--games", "18",
+                                   "--openings", test_data_path("pgn_counts.pgn")};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const played_t played = play_match(args, "order");
+  std::vector<std::string> order(18);
+  for (const pgn_game_t& game : played.games) {
+    std::string text = game.fen;
+    for (const uint16_t move : game.moves) text += " " + move_text(move);
+    const int round = std::stoi(tag(game, "Round"));
+    if (round >= 1 && round <= 18) order[round - 1] = text;
+  }
+  return order;
+}
+
+TEST_F(MatchRun, OpeningsInFileOrderOrInAnOrderDrawnFromTheSeed) {
+  const std::vector<std::string> in_file = opening_order({});
+  const std::vector<std::string> seven = opening_order({"--seed", "7"});
+  EXPECT_EQ(in_file[0], " e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1 g8f6");
+  EXPECT_EQ(in_file[4], " e2e4 c7c5");
+  EXPECT_EQ(seven, opening_order({"--seed", "7"}));
+  EXPECT_NE(seven, opening_order({"--seed", "8"}));
+  EXPECT_NE(seven, in_file);
+  // each opening twice in a row (colours swapped), every opening once
+  for (const std::vector<std::string>* order : {&in_file, &seven}) {
+    for (int i = 0; i < 18; i += 2) EXPECT_EQ((*order)[i], (*order)[i + 1]) << i;
+  }
+  std::vector<std::string> sorted_file(in_file), sorted_seven(seven);
+  std::sort(sorted_file.begin(), sorted_file.end());
+  std::sort(sorted_seven.begin(), sorted_seven.end());
+  EXPECT_EQ(sorted_file, sorted_seven);
+}
+
 // A process id that is gone: neither running nor left unreaped.
 bool process_gone(int pid) {
   for (int i = 0; i < 200; i++) {
@@ -378,6 +455,8 @@ TEST_F(MatchRun, BrokenEnginesLoseByCrashIllegalMoveFlagOrSilence) {
        "time losses 2, crashes 0, illegal moves 0", "flag 2", "time forfeit"},
       {script("hang.sh"), "Sleeper", {"--nodes", "1000", "--move-timeout", "0.3"},
        "time losses 2, crashes 0, illegal moves 0", "no answer 2", "time forfeit"},
+      {script("flood.sh"), "Flooder", {"--tc", "0.5+0"},
+       "time losses 2, crashes 0, illegal moves 0", "flag 2", "time forfeit"},
   };
   for (const broken_case_t& c : cases) {
     std::vector<std::string> args = {"--engine", engine_command(), "OwnBook=false",

@@ -1,6 +1,9 @@
 #!/bin/sh
 # A UCI engine that plays the moves given as its arguments: in a position reached by n
 # moves it answers argument n modulo their number. For games that must end one set way.
+# A first argument cp=N makes it report the score N with every move.
+score=""
+case "$1" in cp=*) score="${1#cp=}"; shift ;; esac
 list="$*"
 count=$#
 while read -r line; do
@@ -13,6 +16,10 @@ while read -r line; do
     go*)
       set -- $list
       shift $((n % count))
+      if [ -n "$score" ]; then
+        echo "info depth 1 score cp $score pv $1"
+        echo "info string score cp 9999 is no score"
+      fi
       echo "bestmove $1" ;;
     quit) exit 0 ;;
   esac
