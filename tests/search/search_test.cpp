@@ -3,6 +3,7 @@
 // quiescence rules, and limits on the search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -618,9 +619,10 @@ TEST(HistoryPruning, ReducedMovesBelowTheFloorAreSkipped) {
   search_read_options();
 }
 
-// "NullMove Pruning" "Fail High": with the reduction 3, the null move is left out at depth
-// 5 and more when the static value is below beta, and tried at depths 2 to 4 as always.
-TEST(NullMove, FailHighModeSkipsItOnlyAboveTheReductionDepth) {
+// The null move's search is four plies shallower. With "NullMove Pruning" "Fail High" and
+// the reduction 3 it is left out at depth 5 and more when the static value is below beta,
+// and tried at depths 2 to 4 as always.
+TEST(NullMove, SearchedFourPliesShallowerAndInFailHighModeOnlyWhereTheValueReachesBeta) {
   const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
   uint16_t pv[PlyLimit];
   // Depths 2 to 4: the same tree in both modes.
@@ -637,26 +639,34 @@ TEST(NullMove, FailHighModeSkipsItOnlyAboveTheReductionDepth) {
     }
     EXPECT_EQ(nodes[1], nodes[0]);
   }
-  // Depth 5: the null move's own search (depth 1) stores the position after it.
+  // From depth 5: the null move's own search, four plies shallower, stores the position
+  // after it at that draft.
   struct case_t {
     const char* mode;
+    int depth;
     int beta_over_eval;
     bool tried;
   };
   const case_t cases[] = {
-      {"Always", 50, true}, {"Fail High", 50, false}, {"Fail High", -50, true}};
+      {"Always", 5, 50, true},     {"Always", 7, 50, true},    {"Fail High", 5, 50, false},
+      {"Fail High", 5, -50, true},
+  };
   for (const case_t& c : cases) {
-    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.beta_over_eval));
+    SCOPED_TRACE(std::string(c.mode) + " depth " + std::to_string(c.depth) + " beta " +
+                 std::to_string(c.beta_over_eval));
     option_store("NullMove Pruning", c.mode);
     board_t* board = node_board(fen);
     const int beta = eval(board) + c.beta_over_eval;
-    full_search(board, beta - 1, beta, 5, 1, pv, CutNode);
+    full_search(board, beta - 1, beta, c.depth, 1, pv, CutNode);
     board_t after_null = *board;
     undo_t undo;
     null_move_make(&after_null, &undo);
     int move, low_draft, high_draft, low, high;
-    EXPECT_EQ(trans_retrieve(after_null.key, &move, &low_draft, &high_draft, &low, &high),
-              c.tried);
+    bool found = trans_retrieve(after_null.key, &move, &low_draft, &high_draft, &low, &high);
+    EXPECT_EQ(found, c.tried);
+    if (found) {
+      EXPECT_EQ(std::max(low_draft, high_draft), c.depth - 4);
+    }
   }
   option_store("NullMove Pruning", "Always");
   search_read_options();
