@@ -456,6 +456,7 @@ TEST(RootSearch, LaterMoveAboveTheWindowIsALowerBound) {
   trans_store(board.key, move_from_text("h2h3", &board), 1, -ScoreInfinite, ScoreInfinite);
   root_prepare(fen);
   ASSERT_EQ(move_text(SearchRoot.moves.moves[0]), "h2h3");
+  SearchRoot.prev_score = -500;  // no score drop, which would clear the flags as well
   SearchRoot.obvious_move = true;
   SearchRoot.stop_pending = true;
   full_root(-30, 30, 2, false);
