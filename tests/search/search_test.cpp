@@ -590,6 +590,7 @@ TEST(HistoryPruning, ReducedMovesBelowTheFloorAreSkipped) {
     int searched;
   };
   const case_t cases[] = {{"60", 3}, {"0", 10}};
+  search_test_startup();  // before the options are set: it applies the defaults
   option_store("Futility Pruning", "false");
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.threshold);
@@ -626,6 +627,7 @@ TEST(HistoryPruning, ReducedMovesBelowTheFloorAreSkipped) {
 TEST(NullMove, SearchedFourPliesShallowerAndInFailHighModeOnlyWhereTheValueReachesBeta) {
   const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
   uint16_t pv[PlyLimit];
+  search_test_startup();  // before the options are set: it applies the defaults
   // Depths 2 to 4: the same tree in both modes.
   for (int depth = 2; depth <= 4; depth++) {
     SCOPED_TRACE(depth);
