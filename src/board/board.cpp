@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "board/hash.h"
+#include "board/move_do.h"
 #include "eval/pst.h"
 #include "movegen/attack.h"
-#include "shell/util.h"
 #include "shell/system.h"
+#include "shell/util.h"
 
 const char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -40,6 +41,41 @@ int attacker_count(const board_t* board, int side, int square) {
     if (piece_attack(board, board->square[*p], *p, square)) count++;
   }
   return count;
+}
+
+}  // namespace
+
+int board_outer_rook(const board_t* board, int side, int king, bool queenside) {
+  const int rook = PieceWR + side;
+  const int first_rank = side == SideWhite ? Rank1 : Rank8;
+  const int step = queenside ? 1 : -1;
+  for (int sq = square_make(queenside ? FileA : FileH, first_rank); sq != king; sq += step) {
+    if (board->square[sq] == rook) return sq;
+  }
+  return NoSquare;
+}
+
+namespace {
+
+// Every castling right held has its king and rook on the side's first rank, the rook on
+// the right's side of the king, and the masks drop the right when either of them moves.
+bool castling_is_ok(const board_t* board) {
+  for (int i = 0; i < 4; i++) {
+    const int right = 1 << i;
+    if ((board->castle_rights & right) == 0) continue;
+    const int side = i / 2;
+    const int first_rank = side == SideWhite ? Rank1 : Rank8;
+    const int king = board_king(board, side);
+    const int rook = board->castle_rook[i];
+    if (!square_is_ok(rook) || board->square[rook] != PieceWR + side) return false;
+    if (square_rank(king) != first_rank || square_rank(rook) != first_rank) return false;
+    if ((square_file(rook) < square_file(king)) != (i % 2 == 1)) return false;
+    // The table that moves read (the standard one knows only e-file kings and corner rooks).
+    const int king_kept = board->castle_custom ? board->castle_mask[king] : CastleMask[king];
+    const int rook_kept = board->castle_custom ? board->castle_mask[rook] : CastleMask[rook];
+    if ((king_kept & right) != 0 || (rook_kept & right) != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -150,6 +186,8 @@ bool board_init_list_checked(board_t* board) {
 bool board_is_ok(const board_t* board) {
   if (!colour_is_ok(board->turn)) return false;
   if (board->castle_rights < 0 || board->castle_rights > RightAll) return false;
+  if (board->castle_notation != CastleNotationKQkq && board->castle_notation != CastleNotationFiles)
+    return false;
   if (board->halfmove_clock < 0 || board->key_stack_size < board->halfmove_clock) return false;
   if (board->key_stack_size > KeyStackCapacity) return false;
   for (int sq = 0; sq < SquareNb; sq++) {
@@ -219,6 +257,7 @@ bool board_is_ok(const board_t* board) {
     endgame += Pst[PieceTo12[piece]][i][Endgame];
   }
   if (opening != board->pst_opening || endgame != board->pst_endgame) return false;
+  if (!castling_is_ok(board)) return false;
   if (board->key != hash_key(board)) return false;
   if (board->pawn_key != hash_pawn_key(board)) return false;
   if (board->material_key != hash_material_key(board)) return false;
@@ -244,6 +283,12 @@ bool board_equal(const board_t* a, const board_t* b) {
   if (std::memcmp(a->pawn_file_bits, b->pawn_file_bits, sizeof a->pawn_file_bits) != 0)
     return false;
   if (a->turn != b->turn || a->castle_rights != b->castle_rights) return false;
+  if (std::memcmp(a->castle_rook, b->castle_rook, sizeof a->castle_rook) != 0) return false;
+  if (a->castle_notation != b->castle_notation || a->castle_custom != b->castle_custom)
+    return false;
+  if (std::memcmp(a->castle_mask, b->castle_mask, sizeof a->castle_mask) != 0) return false;
+  if (std::memcmp(a->castle_empty, b->castle_empty, sizeof a->castle_empty) != 0) return false;
+  if (std::memcmp(a->castle_pass, b->castle_pass, sizeof a->castle_pass) != 0) return false;
   if (a->ep_square != b->ep_square || a->halfmove_clock != b->halfmove_clock) return false;
   if (a->key_stack_size != b->key_stack_size || a->capture_square != b->capture_square)
     return false;

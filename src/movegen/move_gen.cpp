@@ -240,27 +240,71 @@ void gen_non_captures(list_t* list, const board_t* board) {
   }
 }
 
-void add_castle_moves(list_t* list, const board_t* board) {
+namespace {
+
+// The castle of right `index`, whose squares are empty, when the king passes no attacked
+// square. Out of line: most calls of add_castle_moves stop at an occupied square, and
+// stay cheap without the attack tests' frame.
+[[gnu::noinline]] void add_castle_if_safe(list_t* list, const board_t* board, int index) {
+  const int me = board->turn;
+  for (const uint8_t* sq = board->castle_pass[index]; *sq != NoSquare; sq++) {
+    if (square_attacked(board, me ^ 1, *sq)) return;
+  }
+  // A rook that shields the king along the first rank would leave its destination
+  // attacked once it moves (a Chess960 case: an enemy rook on a1, this rook on b1).
+  if (piece_pinned(board, board->castle_rook[index], me)) return;
+  const int king = board_king(board, me);
+  const int king_to = square_make(index % 2 == 1 ? FileC : FileG, square_rank(king));
+  list_add(list, move_make(king, king_to, MoveKindCastle));
+}
+
+// Chess960 castles, over the squares that the FEN reader listed: the king goes to the g
+// (c) file and the rook to the f (d) file, wherever they stand.
+[[gnu::noinline]] void add_castle_moves_960(list_t* list, const board_t* board, int rights) {
+  const int me = board->turn;
+  for (int wing = 0; wing < 2; wing++) {
+    if ((rights & (1 << wing)) == 0) continue;
+    const int index = castle_index(me, wing == 1);
+    bool empty = true;
+    for (const uint8_t* sq = board->castle_empty[index]; *sq != NoSquare && empty; sq++) {
+      empty = board->square[*sq] == PieceEmpty;
+    }
+    if (empty) add_castle_if_safe(list, board, index);
+  }
+}
+
+}  // namespace
+
+// Out of line: its callers are hot loops, and most positions have no castle to add.
+// King-side first. The king's destination is left to the legality test, as for any king
+// move.
+[[gnu::noinline]] void add_castle_moves(list_t* list, const board_t* board) {
+  const int me = board->turn;
+  const int rights = board->castle_rights >> (2 * me) & 3;
+  if (rights == 0) return;
+  if (board->castle_custom) {
+    add_castle_moves_960(list, board, rights);
+    return;
+  }
+  // Standard chess: the king on e1 (e8) and the rooks in the corners. The fixed squares
+  // are tested here directly, which perft finds quicker than walking the lists.
   const int* square = board->square;
-  const int rights = board->castle_rights;
-  if (board->turn == SideWhite) {
-    if ((rights & RightWhiteKingside) != 0 && square[SquareF1] == PieceEmpty &&
-        square[SquareG1] == PieceEmpty && !square_attacked(board, SideBlack, SquareF1)) {
+  if (me == SideWhite) {
+    if ((rights & 1) != 0 && square[SquareF1] == PieceEmpty && square[SquareG1] == PieceEmpty &&
+        !square_attacked(board, SideBlack, SquareF1)) {
       list_add(list, move_make(SquareE1, SquareG1, MoveKindCastle));
     }
-    if ((rights & RightWhiteQueenside) != 0 && square[SquareD1] == PieceEmpty &&
-        square[SquareC1] == PieceEmpty && square[SquareB1] == PieceEmpty &&
-        !square_attacked(board, SideBlack, SquareD1)) {
+    if ((rights & 2) != 0 && square[SquareD1] == PieceEmpty && square[SquareC1] == PieceEmpty &&
+        square[SquareB1] == PieceEmpty && !square_attacked(board, SideBlack, SquareD1)) {
       list_add(list, move_make(SquareE1, SquareC1, MoveKindCastle));
     }
   } else {
-    if ((rights & RightBlackKingside) != 0 && square[SquareF8] == PieceEmpty &&
-        square[SquareG8] == PieceEmpty && !square_attacked(board, SideWhite, SquareF8)) {
+    if ((rights & 1) != 0 && square[SquareF8] == PieceEmpty && square[SquareG8] == PieceEmpty &&
+        !square_attacked(board, SideWhite, SquareF8)) {
       list_add(list, move_make(SquareE8, SquareG8, MoveKindCastle));
     }
-    if ((rights & RightBlackQueenside) != 0 && square[SquareD8] == PieceEmpty &&
-        square[SquareC8] == PieceEmpty && square[SquareB8] == PieceEmpty &&
-        !square_attacked(board, SideWhite, SquareD8)) {
+    if ((rights & 2) != 0 && square[SquareD8] == PieceEmpty && square[SquareC8] == PieceEmpty &&
+        square[SquareB8] == PieceEmpty && !square_attacked(board, SideWhite, SquareD8)) {
       list_add(list, move_make(SquareE8, SquareC8, MoveKindCastle));
     }
   }

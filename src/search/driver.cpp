@@ -96,8 +96,9 @@ void search_full_init(list_t* list, board_t* board) {
 }
 
 void search() {
-  // Book. The first search that may use it names the book file in use.
-  bool own_book = option_get_bool("OwnBook");
+  // Book: the first search that may use it names the book file in use. It is a
+  // standard-chess book, so Chess960 games play without it.
+  bool own_book = option_get_bool("OwnBook") && !option_get_bool("UCI_Chess960");
   if (own_book) book_report();
   if (own_book && !SearchInput.until_stopped && BookFile != nullptr && BookSize > 0) {
     int move = book_move();

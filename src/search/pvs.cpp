@@ -352,7 +352,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
       // Futility pruning of quiet moves that cannot lift the score to alpha.
       if (UseFutility && type != PvNode && depth <= FutilityDepth && !in_check &&
           new_depth < depth && !move_is_promote(move) && !move_is_en_passant(move) &&
-          board->square[move_to(move)] == PieceEmpty &&
+          (board->square[move_to(move)] == PieceEmpty || move_is_castle(move)) &&
           !pawn_to_rank(board->square[move_from(move)], move_to(move), me, Rank7)) {
         if (!futility_known) {
           futility_value = STATIC_VALUE() + FutilityBase + depth * FutilityStep;

@@ -56,7 +56,9 @@ void ordering_reset() {
 }
 
 bool move_is_quiet(int move, const board_t* board) {
-  return (move & MoveKindPromote) == 0 && board->square[move_to(move)] == PieceEmpty;
+  // A Chess960 castle may land on its own rook's square: still a quiet move.
+  return (move & MoveKindPromote) == 0 &&
+         (board->square[move_to(move)] == PieceEmpty || move_is_castle(move));
 }
 
 int capture_order(int move, const board_t* board) {

@@ -107,13 +107,17 @@ void loop_position(char* line) {
   board_t* board = &SearchInput.position;
   char* fen = strstr(line, "fen ");
   char* moves = strstr(line, "moves ");
+  // Chess960 castling rights in the FEN and king-takes-rook castles in the move texts,
+  // here and in the engine's answers about this position.
+  const bool chess960 = option_get_bool("UCI_Chess960");
   if (fen != nullptr) {
     // The FEN text ends at the blank before "moves ", or at the end of the line.
     if (moves != nullptr && moves > line) moves[-1] = '\0';
-    board_from_fen(board, fen + 4);
+    board_from_fen(board, fen + 4, chess960);
   } else {
-    board_from_fen(board, StartFen);  // "startpos" or any other word
+    board_from_fen(board, StartFen, chess960);  // "startpos" or any other word
   }
+  move_text_set_chess960(chess960, board);
   if (moves != nullptr) position_play(board, moves + 6);
 }
 

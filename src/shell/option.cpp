@@ -38,6 +38,8 @@ uci_option_t Option[] = {
     {"SyzygyProbeDepth", TbBuilt, "1", "spin", "min 1 max 100", nullptr},
     {"Syzygy50MoveRule", TbBuilt, "true", "check", "", nullptr},
     {"SyzygyProbeLimit", TbBuilt, "7", "spin", "min 0 max 7", nullptr},
+    // Chess960 castling in the position command's FEN and in move text.
+    {"UCI_Chess960", true, "false", "check", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -20,10 +20,10 @@ struct tool_command_t {
 };
 
 const tool_command_t ToolCommands[] = {
-    {"perft", tool_perft, "perft DEPTH [FEN]"},
-    {"key", tool_key, "key FEN"},
-    {"see", tool_see, "see FEN MOVE"},
-    {"eval", tool_eval, "eval FEN"},
+    {"perft", tool_perft, "perft [--chess960] DEPTH [FEN]"},
+    {"key", tool_key, "key [--chess960] FEN"},
+    {"see", tool_see, "see [--chess960] FEN MOVE"},
+    {"eval", tool_eval, "eval [--chess960] FEN"},
     {"bench", tool_bench, "bench [DEPTH]"},
     {"book", book_main, "book build OUT PGN... [--plies N] [--min-count N] | book show BOOK [FEN]"},
     {"match", tool_match,

@@ -51,6 +51,7 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
         "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
     });
   }
+  lines.push_back("option name UCI_Chess960 type check default false");
   lines.push_back("uciok");
   return lines;
 }

@@ -29,6 +29,7 @@ TEST_F(Options, DefaultsAreStoredAsText) {
   EXPECT_TRUE(option_get_bool("OwnBook"));
   EXPECT_FALSE(option_get_bool("Ponder"));
   EXPECT_STREQ(option_get("NullMove Pruning"), "Always");
+  EXPECT_FALSE(option_get_bool("UCI_Chess960"));
 }
 
 TEST_F(Options, StoreFindsNamesInAnyCaseAndRefusesOthers) {
