@@ -174,8 +174,7 @@ bool search_iteration_end(int depth) {
     if (t >= SearchInput.soft_time * 0.2 && SearchRoot.obvious_move) {
       SearchRoot.stop_pending = true;
     }
-    if (t >= SearchInput.soft_time * 0.6 && !SearchRoot.dropped_prev &&
-        !SearchRoot.best_changed) {
+    if (t >= SearchInput.soft_time * 0.6 && !SearchRoot.dropped_prev && !SearchRoot.best_changed) {
       SearchRoot.stop_pending = true;
     }
   }

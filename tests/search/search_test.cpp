@@ -485,17 +485,20 @@ TEST(SearchDriver, IterationEndAppliesTheTimeRules) {
     bool obvious_after;
   };
   const case_t cases[] = {
-      {"a lead of 150 is obvious, below a fifth", 1, soft * 0.2 - 0.01, 150, false, false, false, false, true},
+      {"a lead of 150 is obvious, below a fifth", 1, soft * 0.2 - 0.01, 150, false, false, false,
+       false, true},
       {"an obvious move at a fifth", 1, soft * 0.2, 150, false, false, false, true, true},
       {"a lead of 149 is not obvious", 1, soft * 0.2, 149, false, false, false, false, false},
       {"an obvious move later on", 4, soft * 0.2, 0, false, false, true, true, true},
       {"below three fifths", 3, soft * 0.6 - 0.01, 0, false, false, false, false, false},
       {"at three fifths", 3, soft * 0.6, 0, false, false, false, true, false},
-      {"at three fifths, the best move changed", 3, soft * 0.6, 0, false, true, false, false, false},
+      {"at three fifths, the best move changed", 3, soft * 0.6, 0, false, true, false, false,
+       false},
       {"at three fifths, the score dropped", 3, soft * 0.6, 0, true, false, false, false, false},
       {"at the soft limit, the best move changed", 3, soft, 0, false, true, false, true, false},
       {"at the soft limit, the score dropped", 3, soft, 0, true, false, false, false, false},
-      {"far past the soft limit, the score dropped", 3, 4 * soft, 0, true, true, false, false, false},
+      {"far past the soft limit, the score dropped", 3, 4 * soft, 0, true, true, false, false,
+       false},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
@@ -651,7 +654,9 @@ TEST(NullMove, SearchedFourPliesShallowerAndInFailHighModeOnlyWhereTheValueReach
     bool tried;
   };
   const case_t cases[] = {
-      {"Always", 5, 50, true},     {"Always", 7, 50, true},    {"Fail High", 5, 50, false},
+      {"Always", 5, 50, true},
+      {"Always", 7, 50, true},
+      {"Fail High", 5, 50, false},
       {"Fail High", 5, -50, true},
   };
   for (const case_t& c : cases) {

@@ -166,7 +166,8 @@ TEST_F(TransTable, HashfullCountsSlotsWrittenInThisSearch) {
 
 // Each score at its height and in the table, both ways; 29744 is the last that is no mate.
 TEST(TransScores, MateScoresAreStoredRelativeToTheNode) {
-  const int cases[][3] = {  // score, height, in the table
+  const int cases[][3] = {
+      // score, height, in the table
       {29990, 5, 29995}, {-29990, 5, -29995}, {29745, 1, 29746}, {-29745, 1, -29746},
       {29744, 5, 29744}, {-29744, 5, -29744}, {150, 9, 150},
   };
