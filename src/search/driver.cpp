@@ -148,39 +148,39 @@ void search() {
          SearchCurrent.sel_depth, SearchCurrent.elapsed * 1000.0,
          (long long)SearchCurrent.nodes, SearchCurrent.nps);
 
-    SearchInfo.may_abort = true;
-    const list_t* moves = &SearchRoot.moves;
-    if (depth == 1) {
-      if (moves->count >= 2 && moves->values[0] >= moves->values[1] + ObviousMargin) {
-        SearchRoot.obvious_move = true;
-      }
-    } else {
-      SearchRoot.dropped_prev = SearchRoot.dropped;
-      SearchRoot.dropped = false;
-    }
-    SearchRoot.prev_score = SearchBest.score;
+    if (search_iteration_end(depth)) break;
+  }
+}
 
-    if (SearchInput.depth_capped && depth >= SearchInput.depth_cap) {
+bool search_iteration_end(int depth) {
+  SearchInfo.may_abort = true;
+  const list_t* moves = &SearchRoot.moves;
+  if (depth == 1) {
+    if (moves->count >= 2 && moves->values[0] >= moves->values[1] + ObviousMargin) {
+      SearchRoot.obvious_move = true;
+    }
+  } else {
+    SearchRoot.dropped_prev = SearchRoot.dropped;
+    SearchRoot.dropped = false;
+  }
+  SearchRoot.prev_score = SearchBest.score;
+
+  if (SearchInput.depth_capped && depth >= SearchInput.depth_cap) {
+    SearchRoot.stop_pending = true;
+  }
+  if (SearchInput.time_capped) {
+    double t = SearchCurrent.elapsed;
+    if (t >= SearchInput.soft_time && !SearchRoot.dropped_prev) SearchRoot.stop_pending = true;
+    if (t >= SearchInput.soft_time * 0.2 && SearchRoot.obvious_move) {
       SearchRoot.stop_pending = true;
     }
-    if (SearchInput.time_capped) {
-      double t = SearchCurrent.elapsed;
-      if (t >= SearchInput.soft_time && !SearchRoot.dropped_prev) SearchRoot.stop_pending = true;
-      if (t >= SearchInput.soft_time * 0.2 && SearchRoot.obvious_move) {
-        SearchRoot.stop_pending = true;
-      }
-      if (t >= SearchInput.soft_time * 0.6 && !SearchRoot.dropped_prev &&
-          !SearchRoot.best_changed) {
-        SearchRoot.stop_pending = true;
-      }
-    }
-    if (SearchInput.nodes_capped && SearchCurrent.nodes >= SearchInput.node_cap) {
+    if (t >= SearchInput.soft_time * 0.6 && !SearchRoot.dropped_prev && !SearchRoot.best_changed) {
       SearchRoot.stop_pending = true;
-    }
-
-    if (SearchInfo.stop_requested ||
-        (SearchRoot.stop_pending && !SearchInput.until_stopped)) {
-      break;
     }
   }
+  if (SearchInput.nodes_capped && SearchCurrent.nodes >= SearchInput.node_cap) {
+    SearchRoot.stop_pending = true;
+  }
+
+  return SearchInfo.stop_requested || (SearchRoot.stop_pending && !SearchInput.until_stopped);
 }
