@@ -161,40 +161,7 @@ void search() {
          SearchCurrent.sel_depth, SearchCurrent.elapsed * 1000.0,
          (long long)SearchCurrent.total_nodes, SearchCurrent.nps);
 
-    SearchInfo.may_abort = true;
-    const list_t* moves = &SearchRoot.moves;
-    if (depth == 1) {
-      if (moves->count >= 2 && moves->values[0] >= moves->values[1] + ObviousMargin) {
-        SearchRoot.obvious_move = true;
-      }
-    } else {
-      SearchRoot.dropped_prev = SearchRoot.dropped;
-      SearchRoot.dropped = false;
-    }
-    SearchRoot.prev_score = SearchBest.score;
-
-    if (SearchInput.depth_capped && depth >= SearchInput.depth_cap) {
-      SearchRoot.stop_pending = true;
-    }
-    if (SearchInput.time_capped) {
-      double t = SearchCurrent.elapsed;
-      if (t >= SearchInput.soft_time && !SearchRoot.dropped_prev) SearchRoot.stop_pending = true;
-      if (t >= SearchInput.soft_time * 0.2 && SearchRoot.obvious_move) {
-        SearchRoot.stop_pending = true;
-      }
-      if (t >= SearchInput.soft_time * 0.6 && !SearchRoot.dropped_prev &&
-          !SearchRoot.best_changed) {
-        SearchRoot.stop_pending = true;
-      }
-    }
-    if (SearchInput.nodes_capped && SearchCurrent.total_nodes >= SearchInput.node_cap) {
-      SearchRoot.stop_pending = true;
-    }
-
-    if (SearchInfo.stop_requested ||
-        (SearchRoot.stop_pending && !SearchInput.until_stopped)) {
-      break;
-    }
+    if (search_iteration_end(depth)) break;
   }
   threads_stop();
 }
@@ -253,4 +220,37 @@ void search_helper(int index, const list_t* root_moves) {
     if (threads_helper_check()) break;
   }
   threads_helper_check();
+}
+
+bool search_iteration_end(int depth) {
+  SearchInfo.may_abort = true;
+  const list_t* moves = &SearchRoot.moves;
+  if (depth == 1) {
+    if (moves->count >= 2 && moves->values[0] >= moves->values[1] + ObviousMargin) {
+      SearchRoot.obvious_move = true;
+    }
+  } else {
+    SearchRoot.dropped_prev = SearchRoot.dropped;
+    SearchRoot.dropped = false;
+  }
+  SearchRoot.prev_score = SearchBest.score;
+
+  if (SearchInput.depth_capped && depth >= SearchInput.depth_cap) {
+    SearchRoot.stop_pending = true;
+  }
+  if (SearchInput.time_capped) {
+    double t = SearchCurrent.elapsed;
+    if (t >= SearchInput.soft_time && !SearchRoot.dropped_prev) SearchRoot.stop_pending = true;
+    if (t >= SearchInput.soft_time * 0.2 && SearchRoot.obvious_move) {
+      SearchRoot.stop_pending = true;
+    }
+    if (t >= SearchInput.soft_time * 0.6 && !SearchRoot.dropped_prev && !SearchRoot.best_changed) {
+      SearchRoot.stop_pending = true;
+    }
+  }
+  if (SearchInput.nodes_capped && SearchCurrent.total_nodes >= SearchInput.node_cap) {
+    SearchRoot.stop_pending = true;
+  }
+
+  return SearchInfo.stop_requested || (SearchRoot.stop_pending && !SearchInput.until_stopped);
 }

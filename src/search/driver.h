@@ -25,6 +25,10 @@ bool search_helper_skips(int index, int depth);
 // hundred times its nodes in one run in six on a queen ending, and even one depth ahead
 // up to ten times in one run in fifty.
 int search_helper_next_depth(int index, int last, int main_depth);
+// The bookkeeping after a completed iteration of `depth`: the obvious move (after depth 1),
+// the score-drop flags, the previous score, then the depth, time and node limits measured at
+// SearchCurrent.elapsed. True when the search is to end here.
+bool search_iteration_end(int depth);
 // Prepares the root: moves, working board, stopwatch, table date, learning tables, stage
 // table, parameters from the options and the root move order.
 void search_full_init(list_t* list, board_t* board);
