@@ -1,9 +1,9 @@
 #include "board/move_do.h"
 
+#include "base/util.h"
 #include "board/hash.h"
 #include "board/move.h"
 #include "eval/pst.h"
-#include "shell/util.h"
 
 int CastleMask[SquareNb];
 

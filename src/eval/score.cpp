@@ -1,13 +1,13 @@
 #include "eval/score.h"
 
+#include "base/util.h"
+#include "board/move.h"
 #include "board/piece.h"
 #include "board/square.h"
-#include "board/move.h"
 #include "eval/eval.h"
 #include "eval/weight.h"
 #include "movegen/attack.h"
 #include "movegen/see.h"
-#include "shell/util.h"
 
 int MobUnit[2][256];
 int KingAttackUnit[256];

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "shell/util.h"
+#include "base/util.h"
 
 int Distance[DeltaNb];
 int DeltaIncLine[DeltaNb];

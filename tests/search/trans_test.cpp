@@ -59,7 +59,7 @@ TEST(TransSize, PowerOfTwoRoundedDownWithThreeSpareSlots) {
 
 TEST_F(TransTable, EmptySlotsAndClearedState) {
   EXPECT_FALSE(probe(cluster_key(7)).found);
-  const trans_slot_t& slot = Trans.entries[0];
+  const trans_slot_t slot = trans_slot_at(0);
   EXPECT_EQ(slot.key_check, 0u);
   EXPECT_EQ(slot.draft, DepthUnset);
   EXPECT_EQ(slot.move_draft, DepthUnset);
@@ -89,13 +89,13 @@ TEST_F(TransTable, StoresKeepDeeperBoundsAndNeverEraseTheMove) {
   EXPECT_EQ(p.move, 100);
   EXPECT_EQ(p.low, 10);
   EXPECT_EQ(p.high, 50);
-  const trans_slot_t* cluster = &Trans.entries[key & Trans.index_mask];
-  const trans_slot_t* slot = nullptr;
-  for (int i = 0; i < 4; i++)
-    if (cluster[i].key_check == 42) slot = &cluster[i];
-  ASSERT_NE(slot, nullptr);
-  EXPECT_EQ(slot->draft, 7);  // the slot's replacement depth
-  EXPECT_EQ(slot->low_draft, 5);
+  uint32_t index = 0;
+  for (uint32_t i = 0; i < 4; i++)
+    if (trans_slot_at(uint32_t(key & Trans.index_mask) + i).key_check == 42)
+      index = uint32_t(key & Trans.index_mask) + i;
+  ASSERT_NE(index, 0u);
+  EXPECT_EQ(trans_slot_at(index).draft, 7);  // the slot's replacement depth
+  EXPECT_EQ(trans_slot_at(index).low_draft, 5);
 
   trans_store(key, 200, 3, 20, 40);  // shallower: nothing replaced
   p = probe(key);
@@ -113,7 +113,7 @@ TEST_F(TransTable, StoresKeepDeeperBoundsAndNeverEraseTheMove) {
   EXPECT_EQ(p.move, 300);
   EXPECT_EQ(p.low, 30);
   EXPECT_EQ(p.high, 45);
-  EXPECT_EQ(slot->draft, 7);  // a shallower store leaves the slot's depth
+  EXPECT_EQ(trans_slot_at(index).draft, 7);  // a shallower store leaves the slot's depth
 
   // A line store at depth -127 does not displace a searched move, but fills an empty one.
   trans_store(key, 400, -127, -30000, 30000);
