@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "base/system.h"
+#include "base/util.h"
 #include "board/bitboard.h"
 #include "board/hash.h"
 #include "board/move_do.h"
 #include "eval/pst.h"
 #include "movegen/attack.h"
-#include "shell/system.h"
-#include "shell/util.h"
 
 const char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 

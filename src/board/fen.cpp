@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/system.h"
+#include "base/system.h"
 
 #include "board/move_do.h"
 

@@ -1,10 +1,10 @@
 #include "board/move_do.h"
 
+#include "base/util.h"
 #include "board/bitboard.h"
 #include "board/hash.h"
 #include "board/move.h"
 #include "eval/pst.h"
-#include "shell/util.h"
 
 int CastleMask[SquareNb];
 

@@ -1,14 +1,14 @@
 #include "eval/score.h"
 
+#include "base/util.h"
+#include "board/move.h"
 #include "board/bitboard.h"
 #include "board/piece.h"
 #include "board/square.h"
-#include "board/move.h"
 #include "eval/eval.h"
 #include "eval/weight.h"
 #include "movegen/attack.h"
 #include "movegen/see.h"
-#include "shell/util.h"
 
 int MobUnit[2][256];
 int KingAttackUnit[256];

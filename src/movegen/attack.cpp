@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "base/util.h"
 #include "board/bitboard.h"
-#include "shell/util.h"
 
 int Distance[DeltaNb];
 int DeltaIncLine[DeltaNb];

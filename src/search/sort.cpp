@@ -1,17 +1,17 @@
 #include "search/sort.h"
 
+#include "base/util.h"
 #include "movegen/move_gen.h"
 #include "movegen/move_legal.h"
 #include "movegen/see.h"
-#include "shell/util.h"
 
 int Code[CodeSize];
 int PosLegalEvasion, PosSEE, PosEvasionQS, PosCheckQS, PosCaptureQS;
 
-uint16_t History[HistorySize];
-uint16_t HistHit[HistorySize];
-uint16_t HistTot[HistorySize];
-uint16_t Killer[256][2];
+thread_local uint16_t History[HistorySize];
+thread_local uint16_t HistHit[HistorySize];
+thread_local uint16_t HistTot[HistorySize];
+thread_local uint16_t Killer[256][2];
 
 // The thresholds come from the built-in history value 9830 (60 % of HistoryMax): the value,
 // its half, third and quarter; the last reduction tier continues the series with a fifth.

@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/system.h"
 #include "board/colour.h"
 #include "search/driver.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "shell/loop.h"
 #include "shell/option.h"
-#include "shell/system.h"
 
 enum {
   MovesToGoMax = 30,

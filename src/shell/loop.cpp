@@ -1,10 +1,11 @@
 #include "shell/loop.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/system.h"
 #include "board/fen.h"
 #include "board/move.h"
 #include "board/move_do.h"
@@ -16,10 +17,10 @@
 #include "movegen/move_legal.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/trans.h"
 #include "shell/go.h"
 #include "shell/option.h"
-#include "shell/system.h"
 #include "tb/tb.h"
 
 bool Init = false;
@@ -188,6 +189,7 @@ void loop_command(char* line) {
       loop_position(line);
     }
   } else if (text_equal(line, "quit")) {
+    threads_stop();  // no helper searches on while the process ends
     exit(0);
   } else if (text_starts_with(line, "setoption ")) {
     if (!Searching && !Delay) loop_setoption(line);
@@ -223,13 +225,4 @@ void loop_step() {
     exit(0);
   }
   loop_command(line);
-}
-
-void send(const char* format, ...) {
-  char text[SendSize];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  printf("%s\n", text);
 }

@@ -42,6 +42,7 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
       "option name Pawn Structure type spin default 100 min 0 max 400",
       "option name Passed Pawns type spin default 100 min 0 max 400",
       "option name Move Overhead type spin default 10 min 0 max 5000",
+      "option name Threads type spin default 1 min 1 max 256",
   };
   if (TbBuilt) {
     lines.insert(lines.end(), {
