@@ -4,6 +4,7 @@
 
 #include "base/system.h"
 #include "base/util.h"
+#include "board/bitboard.h"
 #include "board/hash.h"
 #include "board/move_do.h"
 #include "eval/pst.h"
@@ -147,6 +148,15 @@ bool board_init_list_checked(board_t* board) {
 
   board->capture_square = NoSquare;
 
+  for (int i = 0; i < 12; i++) board->piece_bb[i] = 0;
+  board->colour_bb[SideWhite] = board->colour_bb[SideBlack] = 0;
+  for (int i = 0; i < 64; i++) {
+    const int piece = board->square[SquareFrom64[i]];
+    if (piece == PieceEmpty) continue;
+    board->piece_bb[PieceTo12[piece]] |= uint64_t(1) << i;
+    board->colour_bb[piece_colour(piece)] |= uint64_t(1) << i;
+  }
+
   board->pst_opening = 0;
   board->pst_endgame = 0;
   for (int side = SideWhite; side <= SideBlack; side++) {
@@ -247,6 +257,18 @@ bool board_is_ok(const board_t* board) {
     const int pawn = ep - PawnMoveInc[board->turn];
     if (board->square[pawn] != PawnMake[board->turn ^ 1]) return false;
   }
+  uint64_t piece_bb[12] = {0};
+  uint64_t colour_bb[2] = {0, 0};
+  for (int i = 0; i < 64; i++) {
+    const int piece = board->square[SquareFrom64[i]];
+    if (piece == PieceEmpty) continue;
+    piece_bb[PieceTo12[piece]] |= uint64_t(1) << i;
+    colour_bb[piece_colour(piece)] |= uint64_t(1) << i;
+  }
+  for (int i = 0; i < 12; i++) {
+    if (piece_bb[i] != board->piece_bb[i]) return false;
+  }
+  if (colour_bb[0] != board->colour_bb[0] || colour_bb[1] != board->colour_bb[1]) return false;
   int opening = 0;
   int endgame = 0;
   for (int i = 0; i < 64; i++) {
@@ -295,6 +317,8 @@ bool board_equal(const board_t* a, const board_t* b) {
   if (a->pst_opening != b->pst_opening || a->pst_endgame != b->pst_endgame) return false;
   if (a->key != b->key || a->pawn_key != b->pawn_key || a->material_key != b->material_key)
     return false;
+  if (std::memcmp(a->piece_bb, b->piece_bb, sizeof a->piece_bb) != 0) return false;
+  if (std::memcmp(a->colour_bb, b->colour_bb, sizeof a->colour_bb) != 0) return false;
   for (int i = 0; i < a->key_stack_size; i++) {
     if (a->key_stack[i] != b->key_stack[i]) return false;
   }

@@ -1,6 +1,6 @@
 // The board record: square array, piece and pawn lists, counters, pawn file bits, side to
 // move, castling rights, en-passant square, half-move clock, piece-square sums, the three
-// hash keys and the key stack of earlier positions.
+// hash keys, the piece and colour bitboards and the key stack of earlier positions.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +58,10 @@ struct board_t {
   uint64_t key;              // position key (also the opening book's key)
   uint64_t pawn_key;
   uint64_t material_key;
+  // The same men as square sets (a1 = bit 0), kept by the three square operations of the
+  // move maker: per 12-index, and per colour.
+  uint64_t piece_bb[12];
+  uint64_t colour_bb[2];
   // Castling geometry, set when the FEN is read and the same for the whole game; after
   // the fields that every move touches.
   int castle_rook[4];   // per right (bit index): its rook's square, h1 a1 h8 a8 normally
@@ -98,6 +102,9 @@ bool board_repeated(const board_t* board);
 void board_trim_history(board_t* board);
 
 inline int board_king(const board_t* board, int side) { return board->piece_list[side][0]; }
+inline uint64_t board_occupied(const board_t* board) {
+  return board->colour_bb[SideWhite] | board->colour_bb[SideBlack];
+}
 
 // Index (0-3) of a castling right in castle_rook: the right's bit is 1 << index.
 inline int castle_index(int side, bool queenside) { return 2 * side + (queenside ? 1 : 0); }

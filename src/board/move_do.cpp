@@ -1,6 +1,7 @@
 #include "board/move_do.h"
 
 #include "base/util.h"
+#include "board/bitboard.h"
 #include "board/hash.h"
 #include "board/move.h"
 #include "eval/pst.h"
@@ -53,6 +54,9 @@ void square_set(board_t* board, int piece, int square, int index, bool update) {
   const int side = piece_colour(piece);
   const int p = PieceTo12[piece];
   board->square[square] = piece;
+  const uint64_t bit = bitboard_of(square);
+  board->piece_bb[p] |= bit;
+  board->colour_bb[side] |= bit;
   if (piece_is_pawn(piece)) {
     ASSERT(index >= 0 && index <= board->pawn_count[side] && board->pawn_count[side] < 8);
     list_insert(board, board->pawn_list[side], &board->pawn_count[side], index, square);
@@ -79,6 +83,9 @@ void square_clear(board_t* board, int piece, int square, bool update) {
   const int side = piece_colour(piece);
   const int p = PieceTo12[piece];
   board->square[square] = PieceEmpty;
+  const uint64_t bit = bitboard_of(square);
+  board->piece_bb[p] ^= bit;
+  board->colour_bb[side] ^= bit;
   const int index = board->list_index[square];
   board->list_index[square] = -1;
   if (piece_is_pawn(piece)) {
@@ -105,6 +112,9 @@ void square_move(board_t* board, int from, int to, int piece, bool update) {
   const int side = piece_colour(piece);
   board->square[from] = PieceEmpty;
   board->square[to] = piece;
+  const uint64_t bits = bitboard_of(from) | bitboard_of(to);
+  board->piece_bb[PieceTo12[piece]] ^= bits;
+  board->colour_bb[side] ^= bits;
   const int index = board->list_index[from];
   board->list_index[from] = -1;
   board->list_index[to] = index;
@@ -299,6 +309,7 @@ void null_move_make(board_t* board, undo_t* undo) {
   }
   board->halfmove_clock = 0;
   board->capture_square = NoSquare;
+  // Nothing moves: the lists and bitboards stay as they are.
 }
 
 void null_move_unmake(board_t* board, const undo_t* undo) {
