@@ -1,5 +1,7 @@
-// The FEN reader and everything a position feeds. The input's first line is a FEN; the
-// rest is read as move texts and raw 16-bit move values to try on the position.
+// The FEN reader and everything a position feeds. The input's first line is a FEN (read
+// with Chess960 castling, and castles written as the king taking its rook, when the line
+// starts with '*'); the rest is read as move texts and raw 16-bit move values to try on
+// the position.
 //
 // Every FEN the reader accepts must give a board that keeps its invariants; its FEN text
 // reads back to the same board; the legal-move generator agrees with the pseudo-legal
@@ -168,19 +170,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* rest = data + length + (length < size ? 1 : 0);
   const size_t rest_size = size - size_t(rest - data);
 
+  const bool chess960 = fen[0] == '*';
+  const char* text = chess960 ? fen + 1 : fen;
   static board_t board;
   int error_pos = 12345;
-  if (!board_from_fen_checked(&board, fen, &error_pos)) {
-    FUZZ_CHECK(error_pos >= -1 && error_pos <= int(std::strlen(fen)));
+  if (!board_from_fen_checked(&board, text, &error_pos, chess960)) {
+    FUZZ_CHECK(error_pos >= -1 && error_pos <= int(std::strlen(text)));
     return 0;
   }
   FUZZ_CHECK(error_pos == -1);
+  move_text_set_chess960(chess960, &board);
 
   // The FEN that the board writes reads back to the same board.
   char written[128];
   FUZZ_CHECK(board_to_fen(&board, written, sizeof written));
   static board_t again;
-  FUZZ_CHECK(board_from_fen_checked(&again, written, &error_pos));
+  FUZZ_CHECK(board_from_fen_checked(&again, written, &error_pos, chess960));
   FUZZ_CHECK(board_equal(&board, &again));
 
   check_position(&board, 2);

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/output.h"
 #include "board/move.h"
 #include "board/move_do.h"
 #include "fuzz_support.h"
@@ -111,7 +112,7 @@ bool __wrap__Z15input_availablev() {
 // slots collide far more often, which is what the stored-move checks need.
 void __wrap__Z14trans_allocatei(int) {
   free(Trans.entries);
-  Trans.entries = static_cast<trans_slot_t*>(malloc(sizeof(trans_slot_t) * (TableSlots + 3)));
+  Trans.entries = static_cast<trans_cell_t*>(malloc(sizeof(trans_cell_t) * (TableSlots + 3)));
   Trans.entry_count = TableSlots + 3;
   Trans.index_mask = TableSlots - 1;
   trans_clear();

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "base/system.h"
+#include "base/util.h"
+#include "board/bitboard.h"
 #include "board/hash.h"
+#include "board/move_do.h"
 #include "eval/pst.h"
 #include "movegen/attack.h"
-#include "shell/util.h"
-#include "shell/system.h"
 
 const char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -40,6 +42,41 @@ int attacker_count(const board_t* board, int side, int square) {
     if (piece_attack(board, board->square[*p], *p, square)) count++;
   }
   return count;
+}
+
+}  // namespace
+
+int board_outer_rook(const board_t* board, int side, int king, bool queenside) {
+  const int rook = PieceWR + side;
+  const int first_rank = side == SideWhite ? Rank1 : Rank8;
+  const int step = queenside ? 1 : -1;
+  for (int sq = square_make(queenside ? FileA : FileH, first_rank); sq != king; sq += step) {
+    if (board->square[sq] == rook) return sq;
+  }
+  return NoSquare;
+}
+
+namespace {
+
+// Every castling right held has its king and rook on the side's first rank, the rook on
+// the right's side of the king, and the masks drop the right when either of them moves.
+bool castling_is_ok(const board_t* board) {
+  for (int i = 0; i < 4; i++) {
+    const int right = 1 << i;
+    if ((board->castle_rights & right) == 0) continue;
+    const int side = i / 2;
+    const int first_rank = side == SideWhite ? Rank1 : Rank8;
+    const int king = board_king(board, side);
+    const int rook = board->castle_rook[i];
+    if (!square_is_ok(rook) || board->square[rook] != PieceWR + side) return false;
+    if (square_rank(king) != first_rank || square_rank(rook) != first_rank) return false;
+    if ((square_file(rook) < square_file(king)) != (i % 2 == 1)) return false;
+    // The table that moves read (the standard one knows only e-file kings and corner rooks).
+    const int king_kept = board->castle_custom ? board->castle_mask[king] : CastleMask[king];
+    const int rook_kept = board->castle_custom ? board->castle_mask[rook] : CastleMask[rook];
+    if ((king_kept & right) != 0 || (rook_kept & right) != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -111,6 +148,15 @@ bool board_init_list_checked(board_t* board) {
 
   board->capture_square = NoSquare;
 
+  for (int i = 0; i < 12; i++) board->piece_bb[i] = 0;
+  board->colour_bb[SideWhite] = board->colour_bb[SideBlack] = 0;
+  for (int i = 0; i < 64; i++) {
+    const int piece = board->square[SquareFrom64[i]];
+    if (piece == PieceEmpty) continue;
+    board->piece_bb[PieceTo12[piece]] |= uint64_t(1) << i;
+    board->colour_bb[piece_colour(piece)] |= uint64_t(1) << i;
+  }
+
   board->pst_opening = 0;
   board->pst_endgame = 0;
   for (int side = SideWhite; side <= SideBlack; side++) {
@@ -150,6 +196,8 @@ bool board_init_list_checked(board_t* board) {
 bool board_is_ok(const board_t* board) {
   if (!colour_is_ok(board->turn)) return false;
   if (board->castle_rights < 0 || board->castle_rights > RightAll) return false;
+  if (board->castle_notation != CastleNotationKQkq && board->castle_notation != CastleNotationFiles)
+    return false;
   if (board->halfmove_clock < 0 || board->key_stack_size < board->halfmove_clock) return false;
   if (board->key_stack_size > KeyStackCapacity) return false;
   for (int sq = 0; sq < SquareNb; sq++) {
@@ -209,6 +257,18 @@ bool board_is_ok(const board_t* board) {
     const int pawn = ep - PawnMoveInc[board->turn];
     if (board->square[pawn] != PawnMake[board->turn ^ 1]) return false;
   }
+  uint64_t piece_bb[12] = {0};
+  uint64_t colour_bb[2] = {0, 0};
+  for (int i = 0; i < 64; i++) {
+    const int piece = board->square[SquareFrom64[i]];
+    if (piece == PieceEmpty) continue;
+    piece_bb[PieceTo12[piece]] |= uint64_t(1) << i;
+    colour_bb[piece_colour(piece)] |= uint64_t(1) << i;
+  }
+  for (int i = 0; i < 12; i++) {
+    if (piece_bb[i] != board->piece_bb[i]) return false;
+  }
+  if (colour_bb[0] != board->colour_bb[0] || colour_bb[1] != board->colour_bb[1]) return false;
   int opening = 0;
   int endgame = 0;
   for (int i = 0; i < 64; i++) {
@@ -219,6 +279,7 @@ bool board_is_ok(const board_t* board) {
     endgame += Pst[PieceTo12[piece]][i][Endgame];
   }
   if (opening != board->pst_opening || endgame != board->pst_endgame) return false;
+  if (!castling_is_ok(board)) return false;
   if (board->key != hash_key(board)) return false;
   if (board->pawn_key != hash_pawn_key(board)) return false;
   if (board->material_key != hash_material_key(board)) return false;
@@ -244,12 +305,20 @@ bool board_equal(const board_t* a, const board_t* b) {
   if (std::memcmp(a->pawn_file_bits, b->pawn_file_bits, sizeof a->pawn_file_bits) != 0)
     return false;
   if (a->turn != b->turn || a->castle_rights != b->castle_rights) return false;
+  if (std::memcmp(a->castle_rook, b->castle_rook, sizeof a->castle_rook) != 0) return false;
+  if (a->castle_notation != b->castle_notation || a->castle_custom != b->castle_custom)
+    return false;
+  if (std::memcmp(a->castle_mask, b->castle_mask, sizeof a->castle_mask) != 0) return false;
+  if (std::memcmp(a->castle_empty, b->castle_empty, sizeof a->castle_empty) != 0) return false;
+  if (std::memcmp(a->castle_pass, b->castle_pass, sizeof a->castle_pass) != 0) return false;
   if (a->ep_square != b->ep_square || a->halfmove_clock != b->halfmove_clock) return false;
   if (a->key_stack_size != b->key_stack_size || a->capture_square != b->capture_square)
     return false;
   if (a->pst_opening != b->pst_opening || a->pst_endgame != b->pst_endgame) return false;
   if (a->key != b->key || a->pawn_key != b->pawn_key || a->material_key != b->material_key)
     return false;
+  if (std::memcmp(a->piece_bb, b->piece_bb, sizeof a->piece_bb) != 0) return false;
+  if (std::memcmp(a->colour_bb, b->colour_bb, sizeof a->colour_bb) != 0) return false;
   for (int i = 0; i < a->key_stack_size; i++) {
     if (a->key_stack[i] != b->key_stack[i]) return false;
   }

@@ -1,6 +1,6 @@
 // The board record: square array, piece and pawn lists, counters, pawn file bits, side to
 // move, castling rights, en-passant square, half-move clock, piece-square sums, the three
-// hash keys and the key stack of earlier positions.
+// hash keys, the piece and colour bitboards and the key stack of earlier positions.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,14 @@ enum {
   RightBlackQueenside = 8,
   RightNone = 0,
   RightAll = 15,
+};
+
+// How a FEN text gave the castling rights, so that board_to_fen writes them the same way:
+// K, Q, k, q for the outermost rook on that side of the king and a file letter for any
+// other (standard chess, and X-FEN for Chess960), or file letters only (Shredder-FEN).
+enum {
+  CastleNotationKQkq = 0,
+  CastleNotationFiles = 1,
 };
 
 enum {
@@ -50,6 +58,23 @@ struct board_t {
   uint64_t key;              // position key (also the opening book's key)
   uint64_t pawn_key;
   uint64_t material_key;
+  // The same men as square sets (a1 = bit 0), kept by the three square operations of the
+  // move maker: per 12-index, and per colour.
+  uint64_t piece_bb[12];
+  uint64_t colour_bb[2];
+  // Castling geometry, set when the FEN is read and the same for the whole game; after
+  // the fields that every move touches.
+  int castle_rook[4];   // per right (bit index): its rook's square, h1 a1 h8 a8 normally
+  int castle_notation;  // CastleNotationKQkq or CastleNotationFiles
+  // False while every right held has its king on the e file and its rook in the corner:
+  // moves then read the rights they keep from the shared table CastleMask, which is
+  // quicker than this board's own copy. True (Chess960) when castle_mask must be read.
+  int castle_custom;
+  uint8_t castle_mask[SquareNb];  // rights kept after anything moves from or to a square
+  // Per right, 0-terminated: the squares its castle needs empty (all between the king,
+  // the rook and their destinations) and the squares the king passes on the way.
+  uint8_t castle_empty[4][8];
+  uint8_t castle_pass[4][8];
   uint64_t key_stack[KeyStackCapacity];  // keys of the earlier positions, oldest first
 };
 
@@ -77,3 +102,17 @@ bool board_repeated(const board_t* board);
 void board_trim_history(board_t* board);
 
 inline int board_king(const board_t* board, int side) { return board->piece_list[side][0]; }
+inline uint64_t board_occupied(const board_t* board) {
+  return board->colour_bb[SideWhite] | board->colour_bb[SideBlack];
+}
+
+// Index (0-3) of a castling right in castle_rook: the right's bit is 1 << index.
+inline int castle_index(int side, bool queenside) { return 2 * side + (queenside ? 1 : 0); }
+// The index of the right a castle uses, from the king's destination (c or g file).
+inline int castle_index_of(int king_to) {
+  return castle_index(square_rank(king_to) == Rank8 ? SideBlack : SideWhite,
+                      square_file(king_to) == FileC);
+}
+// The outermost rook of `side` on its first rank beyond `king` toward the h file (or the
+// a file when `queenside`), or NoSquare.
+int board_outer_rook(const board_t* board, int side, int king, bool queenside);

@@ -1,16 +1,25 @@
 #include "board/fen.h"
 
 #include <cstdio>
+#include <cstring>
 
-#include "shell/system.h"
+#include "base/system.h"
+
+#include "board/move_do.h"
 
 namespace {
 
 [[noreturn]] void bad_fen(int pos) { my_fatal("board_from_fen(): bad FEN (pos=%d)\n", pos); }
 
-// Records the index of the offending character for the checked reader.
-bool fen_error(int* error_pos, int pos) {
-  *error_pos = pos;
+// Where the text reader stopped: the index of the offending character, or, for a castling
+// right whose king or rook is missing, that letter (the position is then illegal).
+struct fen_fault_t {
+  int pos;
+  char castle_letter;
+};
+
+bool fen_error(fen_fault_t* fault, int pos) {
+  fault->pos = pos;
   return false;
 }
 
@@ -33,17 +42,165 @@ const castle_letter_t CastleLetters[4] = {
     {'q', RightBlackQueenside, SquareE8, PieceBK, SquareA8, PieceBR},
 };
 
+// The rook square of each right in standard chess, by castle_index.
+const int StandardRook[4] = {SquareH1, SquareA1, SquareH8, SquareA8};
+
+int first_rank(int side) { return side == SideWhite ? Rank1 : Rank8; }
+
+// The king of `side` on its first rank, or NoSquare.
+int first_rank_king(const board_t* board, int side) {
+  for (int file = FileA; file <= FileH; file++) {
+    const int sq = square_make(file, first_rank(side));
+    if (board->square[sq] == PieceWK + side) return sq;
+  }
+  return NoSquare;
+}
+
+// The squares that the castle of right `index` needs empty, nearest to the king first, and
+// those that its king passes, from the king's side. The king goes to the g (c) file and the
+// rook to the f (d) file: every square from the leftmost to the rightmost of the four
+// must be empty but for the king and the rook.
+void castle_paths(board_t* board, int index, int king) {
+  const int rook = board->castle_rook[index];
+  const bool queenside = index % 2 == 1;
+  const int king_to = square_make(queenside ? FileC : FileG, square_rank(king));
+  const int rook_to = queenside ? king_to + 1 : king_to - 1;
+  int low = king < rook ? king : rook;
+  int high = king < rook ? rook : king;
+  if (king_to < low) low = king_to;
+  if (rook_to < low) low = rook_to;
+  if (king_to > high) high = king_to;
+  if (rook_to > high) high = rook_to;
+  uint8_t* empty = board->castle_empty[index];
+  for (int distance = 1; distance < 8; distance++) {
+    const int below = king - distance;
+    const int above = king + distance;
+    if (below >= low && below != rook) *empty++ = static_cast<uint8_t>(below);
+    if (above <= high && above != rook) *empty++ = static_cast<uint8_t>(above);
+  }
+  *empty = NoSquare;
+  uint8_t* pass = board->castle_pass[index];
+  const int step = king_to > king ? 1 : -1;
+  for (int sq = king; sq != king_to; sq += step) {
+    if (sq != king) *pass++ = static_cast<uint8_t>(sq);
+  }
+  *pass = NoSquare;
+}
+
+// The Chess960 castling field, from its first character: '-', or one letter per right in
+// any order, White's in upper case. K, Q, k and q take the outermost rook on that side of
+// the king and are ignored without one, as in standard chess; a file letter names the
+// rook's file, and a missing king or rook is then a fault. `*pos` ends on the character
+// after the field.
+bool read_castling_960(board_t* board, const char* fen, int* pos, fen_fault_t* fault) {
+  bool file_letters = false;
+  bool kqkq_letters = false;
+  if (fen[*pos] == '-') {
+    (*pos)++;
+  } else {
+    for (; fen[*pos] != ' ' && fen[*pos] != '\0'; (*pos)++) {
+      const char c = fen[*pos];
+      const bool upper = c >= 'A' && c <= 'Z';
+      const char lower = upper ? static_cast<char>(c - 'A' + 'a') : c;
+      const bool file_letter = lower >= 'a' && lower <= 'h';
+      if (!file_letter && lower != 'k' && lower != 'q') return fen_error(fault, *pos);
+      const int side = upper ? SideWhite : SideBlack;
+      const int king = first_rank_king(board, side);
+      int rook;
+      bool queenside;
+      if (file_letter) {
+        file_letters = true;
+        rook = square_make(FileA + (lower - 'a'), first_rank(side));
+        if (king == NoSquare || board->square[rook] != PieceWR + side) {
+          fault->pos = -1;
+          fault->castle_letter = c;
+          return false;
+        }
+        queenside = square_file(rook) < square_file(king);
+      } else {
+        kqkq_letters = true;
+        queenside = lower == 'q';
+        rook = king == NoSquare ? NoSquare : board_outer_rook(board, side, king, queenside);
+        if (rook == NoSquare) continue;
+      }
+      const int index = castle_index(side, queenside);
+      if ((board->castle_rights & (1 << index)) != 0) return fen_error(fault, *pos);
+      board->castle_rights |= 1 << index;
+      board->castle_rook[index] = rook;
+    }
+  }
+  board->castle_notation = file_letters && !kqkq_letters ? CastleNotationFiles : CastleNotationKQkq;
+  // Kings on the e file and rooks in the corners: the standard tables, and the same board
+  // as the standard reader's (rights not held keep the standard rook squares).
+  for (int index = 0; index < 4; index++) {
+    if ((board->castle_rights & (1 << index)) == 0) continue;
+    const int side = index / 2;
+    const int king = side == SideWhite ? SquareE1 : SquareE8;
+    if (first_rank_king(board, side) != king || board->castle_rook[index] != StandardRook[index]) {
+      board->castle_custom = true;
+    }
+  }
+  if (!board->castle_custom) {
+    for (int index = 0; index < 4; index++)
+      castle_paths(board, index, index < 2 ? SquareE1 : SquareE8);
+    return true;
+  }
+  // A right is lost as soon as anything moves from or to its king's or its rook's square.
+  for (int sq = 0; sq < SquareNb; sq++) board->castle_mask[sq] = RightAll;
+  for (int index = 0; index < 4; index++) {
+    const int right = 1 << index;
+    if ((board->castle_rights & right) == 0) continue;
+    const int side = index / 2;
+    const int side_rights = side == SideWhite ? RightWhiteKingside | RightWhiteQueenside
+                                              : RightBlackKingside | RightBlackQueenside;
+    const int king = first_rank_king(board, side);
+    board->castle_mask[board->castle_rook[index]] &= ~right;
+    board->castle_mask[king] &= ~side_rights;
+    castle_paths(board, index, king);
+  }
+  return true;
+}
+
+// The illegal-position message of a castling letter whose king or rook is missing.
+[[noreturn]] void bad_castle(const board_t* board, char letter) {
+  const bool white = letter >= 'A' && letter <= 'Z';
+  const int side = white ? SideWhite : SideBlack;
+  const char* colour = white ? "white" : "black";
+  const char rank = side == SideWhite ? '1' : '8';
+  if (first_rank_king(board, side) == NoSquare) {
+    my_fatal(
+        "board_from_fen(): illegal position: castling right %c without the %s king on "
+        "rank %c\n",
+        letter, colour, rank);
+  }
+  const char file = white ? static_cast<char>(letter - 'A' + 'a') : letter;
+  my_fatal("board_from_fen(): illegal position: castling right %c without a %s rook on %c%c\n",
+           letter, colour, file, rank);
+}
+
 }  // namespace
 
 // The text part of the reader: every field but the lists, counters, sums and keys. False
-// at the first character that does not fit, with its index in `error_pos`.
-static bool read_fen_text(board_t* board, const char* fen, int* error_pos) {
+// at the first character that does not fit, with its index in `fault`.
+static bool read_fen_text(board_t* board, const char* fen, bool chess960, fen_fault_t* fault) {
   for (int sq = 0; sq < SquareNb; sq++) board->square[sq] = PieceBorder;
   for (int i = 0; i < 64; i++) board->square[SquareFrom64[i]] = PieceEmpty;
   board->turn = SideNone;
   board->castle_rights = RightNone;
+  for (int index = 0; index < 4; index++) board->castle_rook[index] = StandardRook[index];
+  board->castle_notation = CastleNotationKQkq;
+  board->castle_custom = false;
+  for (int sq = 0; sq < SquareNb; sq++)
+    board->castle_mask[sq] = static_cast<uint8_t>(CastleMask[sq]);
+  std::memset(board->castle_empty, 0, sizeof board->castle_empty);
+  std::memset(board->castle_pass, 0, sizeof board->castle_pass);
+  if (!chess960) {
+    for (int index = 0; index < 4; index++)
+      castle_paths(board, index, index < 2 ? SquareE1 : SquareE8);
+  }
   board->ep_square = NoSquare;
   board->halfmove_clock = 0;
+  fault->castle_letter = '\0';
 
   int pos = 0;
 
@@ -54,17 +211,17 @@ static bool read_fen_text(board_t* board, const char* fen, int* error_pos) {
       const char c = fen[pos];
       if (c >= '1' && c <= '8') {
         const int run = c - '0';
-        if (file + run > FileH + 1) return fen_error(error_pos, pos);
+        if (file + run > FileH + 1) return fen_error(fault, pos);
         file += run;
       } else {
         const int piece = piece_from_char(c);
-        if (piece == PieceEmpty) return fen_error(error_pos, pos);
+        if (piece == PieceEmpty) return fen_error(fault, pos);
         board->square[square_make(file, rank)] = piece;
         file++;
       }
       pos++;
     }
-    if (fen[pos] != (rank > Rank1 ? '/' : ' ')) return fen_error(error_pos, pos);
+    if (fen[pos] != (rank > Rank1 ? '/' : ' ')) return fen_error(fault, pos);
     pos++;
   }
 
@@ -74,14 +231,17 @@ static bool read_fen_text(board_t* board, const char* fen, int* error_pos) {
   } else if (fen[pos] == 'b') {
     board->turn = SideBlack;
   } else {
-    return fen_error(error_pos, pos);
+    return fen_error(fault, pos);
   }
   pos++;
-  if (fen[pos] != ' ') return fen_error(error_pos, pos);
+  if (fen[pos] != ' ') return fen_error(fault, pos);
   pos++;
 
-  // Castling rights: '-' or the letters K, Q, k, q in this order, each optional.
-  if (fen[pos] == '-') {
+  // Castling rights: '-' or the letters K, Q, k, q in this order, each optional; for
+  // Chess960 also file letters, and kings and rooks on other files.
+  if (chess960) {
+    if (!read_castling_960(board, fen, &pos, fault)) return false;
+  } else if (fen[pos] == '-') {
     pos++;
   } else {
     for (const castle_letter_t& c : CastleLetters) {
@@ -92,17 +252,17 @@ static bool read_fen_text(board_t* board, const char* fen, int* error_pos) {
       pos++;
     }
   }
-  if (fen[pos] != ' ') return fen_error(error_pos, pos);
+  if (fen[pos] != ' ') return fen_error(fault, pos);
   pos++;
 
   // En passant: kept only when a pawn of the side to move can capture there.
   if (fen[pos] == '-') {
     pos++;
   } else {
-    if (fen[pos] < 'a' || fen[pos] > 'h') return fen_error(error_pos, pos);
+    if (fen[pos] < 'a' || fen[pos] > 'h') return fen_error(fault, pos);
     const int file = FileA + (fen[pos] - 'a');
     pos++;
-    if (fen[pos] != (board->turn == SideWhite ? '6' : '3')) return fen_error(error_pos, pos);
+    if (fen[pos] != (board->turn == SideWhite ? '6' : '3')) return fen_error(fault, pos);
     const int ep = square_make(file, Rank1 + (fen[pos] - '1'));
     pos++;
     const int pawn = ep ^ 16;
@@ -127,15 +287,23 @@ static bool read_fen_text(board_t* board, const char* fen, int* error_pos) {
   return true;
 }
 
-void board_from_fen(board_t* board, const char* fen) {
-  int error_pos;
-  if (!read_fen_text(board, fen, &error_pos)) bad_fen(error_pos);
+void board_from_fen(board_t* board, const char* fen, bool chess960) {
+  fen_fault_t fault;
+  if (!read_fen_text(board, fen, chess960, &fault)) {
+    if (fault.castle_letter != '\0') bad_castle(board, fault.castle_letter);
+    bad_fen(fault.pos);
+  }
   board_init_list(board);
 }
 
-bool board_from_fen_checked(board_t* board, const char* fen, int* error_pos) {
+bool board_from_fen_checked(board_t* board, const char* fen, int* error_pos, bool chess960) {
+  fen_fault_t fault;
+  if (!read_fen_text(board, fen, chess960, &fault)) {
+    *error_pos = fault.castle_letter != '\0' ? -1 : fault.pos;
+    return false;
+  }
   *error_pos = -1;
-  return read_fen_text(board, fen, error_pos) && board_init_list_checked(board);
+  return board_init_list_checked(board);
 }
 
 bool board_to_fen(const board_t* board, char* fen, int size) {
@@ -159,8 +327,20 @@ bool board_to_fen(const board_t* board, char* fen, int size) {
   text[pos++] = board->turn == SideWhite ? 'w' : 'b';
   text[pos++] = ' ';
   if (board->castle_rights == RightNone) text[pos++] = '-';
-  for (const castle_letter_t& c : CastleLetters) {
-    if ((board->castle_rights & c.right) != 0) text[pos++] = c.letter;
+  for (int index = 0; index < 4; index++) {
+    if ((board->castle_rights & (1 << index)) == 0) continue;
+    // As the rights were read: K, Q, k, q for an outermost rook (always so in standard
+    // chess), else the rook's file, in upper case for White.
+    const int side = index / 2;
+    const bool queenside = index % 2 == 1;
+    const int rook = board->castle_rook[index];
+    if (board->castle_notation == CastleNotationKQkq &&
+        rook == board_outer_rook(board, side, board_king(board, side), queenside)) {
+      text[pos++] = "KQkq"[index];
+    } else {
+      const char file = static_cast<char>(square_file(rook) - FileA);
+      text[pos++] = static_cast<char>((side == SideWhite ? 'A' : 'a') + file);
+    }
   }
   text[pos++] = ' ';
   if (board->ep_square == NoSquare) {

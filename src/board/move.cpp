@@ -4,6 +4,10 @@ const char NullMoveString[] = "null";
 
 namespace {
 
+// The castle text convention and, for Chess960, the rook square of each right.
+bool TextChess960 = false;
+int TextCastleRook[4] = {SquareH1, SquareA1, SquareH8, SquareA8};
+
 bool square_to_text(int square, char* text) {
   text[0] = static_cast<char>('a' + square_file(square) - FileA);
   text[1] = static_cast<char>('1' + square_rank(square) - Rank1);
@@ -18,8 +22,17 @@ int square_from_text(char file, char rank) {
 
 }  // namespace
 
+void move_text_set_chess960(bool on, const board_t* board) {
+  TextChess960 = on;
+  for (int i = 0; i < 4; i++) TextCastleRook[i] = board->castle_rook[i];
+}
+
+bool move_text_is_chess960() { return TextChess960; }
+
 bool move_is_capture(int move, const board_t* board) {
-  return move_is_en_passant(move) || board->square[move_to(move)] != PieceEmpty;
+  // A Chess960 castle may land on its own rook's square: no capture.
+  return move_is_en_passant(move) ||
+         (board->square[move_to(move)] != PieceEmpty && !move_is_castle(move));
 }
 
 bool move_to_string(int move, char string[], int size) {
@@ -28,8 +41,10 @@ bool move_to_string(int move, char string[], int size) {
     for (int i = 0; i < 5; i++) string[i] = NullMoveString[i];
     return true;
   }
+  int to = move_to(move);
+  if (TextChess960 && move_is_castle(move)) to = TextCastleRook[castle_index_of(to)];
   square_to_text(move_from(move), string);
-  square_to_text(move_to(move), string + 2);
+  square_to_text(to, string + 2);
   int length = 4;
   if (move_is_promote(move)) string[length++] = "nbrq"[(move >> 12) & 3];
   string[length] = '\0';
@@ -65,6 +80,17 @@ int move_from_text(const char* text, const board_t* board) {
   }
   if (piece_is_pawn(piece) && to == board->ep_square) {
     move |= MoveKindEnPassant;
+  } else if (TextChess960) {
+    // The king taking its own rook of a castling right held: the castle to the c or g file.
+    if (piece_is_king(piece) && board->square[to] == PieceWR + piece_colour(piece)) {
+      const int side = piece_colour(piece);
+      const bool queenside = square_file(to) < square_file(from);
+      const int index = castle_index(side, queenside);
+      if ((board->castle_rights & (1 << index)) != 0 && board->castle_rook[index] == to) {
+        const int king_to = square_make(queenside ? FileC : FileG, square_rank(from));
+        return move_make(from, king_to, MoveKindCastle);
+      }
+    }
   } else if (piece_is_king(piece) && (to - from == 2 || to - from == -2)) {
     move |= MoveKindCastle;
   }

@@ -46,6 +46,14 @@ inline int move_promote(int move) {
 // True when the move captures on the board (en passant included).
 bool move_is_capture(int move, const board_t* board);
 
+// How castles are written and read. Off (standard chess): as the king's own move, "e1g1".
+// On (Chess960): as the king taking its own rook, "e1h1" or "b1a1", with the rook squares
+// of `board`, the position the game is played from (its moves never change them); the
+// king's two-file move is then no castle. The position command sets it from
+// "UCI_Chess960"; it is off at start-up.
+void move_text_set_chess960(bool on, const board_t* board);
+bool move_text_is_chess960();
+
 // Writes the coordinate text ("e2e4", "e7e8q", "null"); false without writing when `size`
 // is below 6.
 bool move_to_string(int move, char string[], int size);

@@ -1,9 +1,10 @@
 #include "board/move_do.h"
 
+#include "base/util.h"
+#include "board/bitboard.h"
 #include "board/hash.h"
 #include "board/move.h"
 #include "eval/pst.h"
-#include "shell/util.h"
 
 int CastleMask[SquareNb];
 
@@ -53,6 +54,9 @@ void square_set(board_t* board, int piece, int square, int index, bool update) {
   const int side = piece_colour(piece);
   const int p = PieceTo12[piece];
   board->square[square] = piece;
+  const uint64_t bit = bitboard_of(square);
+  board->piece_bb[p] |= bit;
+  board->colour_bb[side] |= bit;
   if (piece_is_pawn(piece)) {
     ASSERT(index >= 0 && index <= board->pawn_count[side] && board->pawn_count[side] < 8);
     list_insert(board, board->pawn_list[side], &board->pawn_count[side], index, square);
@@ -79,6 +83,9 @@ void square_clear(board_t* board, int piece, int square, bool update) {
   const int side = piece_colour(piece);
   const int p = PieceTo12[piece];
   board->square[square] = PieceEmpty;
+  const uint64_t bit = bitboard_of(square);
+  board->piece_bb[p] ^= bit;
+  board->colour_bb[side] ^= bit;
   const int index = board->list_index[square];
   board->list_index[square] = -1;
   if (piece_is_pawn(piece)) {
@@ -105,6 +112,9 @@ void square_move(board_t* board, int from, int to, int piece, bool update) {
   const int side = piece_colour(piece);
   board->square[from] = PieceEmpty;
   board->square[to] = piece;
+  const uint64_t bits = bitboard_of(from) | bitboard_of(to);
+  board->piece_bb[PieceTo12[piece]] ^= bits;
+  board->colour_bb[side] ^= bits;
   const int index = board->list_index[from];
   board->list_index[from] = -1;
   board->list_index[to] = index;
@@ -129,14 +139,34 @@ void square_move(board_t* board, int from, int to, int piece, bool update) {
 
 namespace {
 
-// Rook squares of a castle, by the king's destination.
-inline void castle_rook(int king_to, int* rook_from, int* rook_to) {
-  switch (king_to) {
-    case SquareG1: *rook_from = SquareH1; *rook_to = SquareF1; break;
-    case SquareC1: *rook_from = SquareA1; *rook_to = SquareD1; break;
-    case SquareG8: *rook_from = SquareH8; *rook_to = SquareF8; break;
-    default: ASSERT(king_to == SquareC8); *rook_from = SquareA8; *rook_to = SquareD8; break;
+// King and rook of a castle go to their squares. In Chess960 the four squares may
+// overlap (the king may already stand on its destination, or land where its rook stood,
+// or the two may swap), so each man is moved only onto an empty square: the rook first
+// unless it lands where the king stands, and a swap lifts the rook off meanwhile.
+// Out of line: castles are rare, and move_do stays small enough to be inlined into its
+// callers (perft 5: 2% fewer instructions than with this inlined).
+[[gnu::noinline]] void castle_move(board_t* board, int king_from, int king_to, int rook_from,
+                                   int rook_to, bool update) {
+  const int king = board->square[king_from];
+  const int rook = board->square[rook_from];
+  if (king_to == rook_from && rook_to == king_from) {
+    const int index = board->list_index[rook_from];
+    square_clear(board, rook, rook_from, update);
+    square_move(board, king_from, king_to, king, update);
+    square_set(board, rook, rook_to, index, update);
+  } else if (rook_to == king_from) {
+    square_move(board, king_from, king_to, king, update);
+    square_move(board, rook_from, rook_to, rook, update);
+  } else {
+    if (rook_from != rook_to) square_move(board, rook_from, rook_to, rook, update);
+    if (king_from != king_to) square_move(board, king_from, king_to, king, update);
   }
+}
+
+// Rook squares of a castle, by the king's destination: the right's rook to the f or d file.
+inline void castle_rook(const board_t* board, int king_to, int* rook_from, int* rook_to) {
+  *rook_from = board->castle_rook[castle_index_of(king_to)];
+  *rook_to = square_file(king_to) == FileG ? king_to - 1 : king_to + 1;
 }
 
 }  // namespace
@@ -165,7 +195,9 @@ void move_do(board_t* board, int move, undo_t* undo) {
 
   board->turn = me ^ 1;
 
-  const int rights = board->castle_rights & CastleMask[from] & CastleMask[to];
+  const int kept = board->castle_custom ? board->castle_mask[from] & board->castle_mask[to]
+                                        : CastleMask[from] & CastleMask[to];
+  const int rights = board->castle_rights & kept;
   board->key ^= Castle64[board->castle_rights ^ rights];
   board->castle_rights = rights;
 
@@ -192,6 +224,13 @@ void move_do(board_t* board, int move, undo_t* undo) {
   board->capture_square = NoSquare;
 
   const int kind = move_kind(move);
+  if (kind == MoveKindCastle) {
+    // Its destination may hold its own rook, or the king itself: never a capture.
+    int rook_from, rook_to;
+    castle_rook(board, to, &rook_from, &rook_to);
+    castle_move(board, from, to, rook_from, rook_to, true);
+    return;
+  }
   const int capture = kind == MoveKindEnPassant ? to ^ 16 : to;
   const int captured = board->square[capture];
   if (captured != PieceEmpty) {
@@ -216,11 +255,6 @@ void move_do(board_t* board, int move, undo_t* undo) {
     board->capture_square = to;
   } else {
     square_move(board, from, to, piece, true);
-    if (kind == MoveKindCastle) {
-      int rook_from, rook_to;
-      castle_rook(to, &rook_from, &rook_to);
-      square_move(board, rook_from, rook_to, board->square[rook_from], true);
-    }
   }
 }
 
@@ -232,10 +266,9 @@ void move_undo(board_t* board, int move, const undo_t* undo) {
 
   if (kind == MoveKindCastle) {
     int rook_from, rook_to;
-    castle_rook(to, &rook_from, &rook_to);
-    square_move(board, rook_to, rook_from, board->square[rook_to], false);
-  }
-  if (kind == MoveKindPromote) {
+    castle_rook(board, to, &rook_from, &rook_to);
+    castle_move(board, to, from, rook_to, rook_from, false);
+  } else if (kind == MoveKindPromote) {
     square_clear(board, board->square[to], to, false);
     square_set(board, PawnMake[me], from, undo->pawn_index, false);
   } else {
@@ -276,6 +309,7 @@ void null_move_make(board_t* board, undo_t* undo) {
   }
   board->halfmove_clock = 0;
   board->capture_square = NoSquare;
+  // Nothing moves: the lists and bitboards stay as they are.
 }
 
 void null_move_unmake(board_t* board, const undo_t* undo) {

@@ -26,7 +26,9 @@ struct undo_t {
   uint64_t material_key;
 };
 
-// Rights kept after anything moves from or to a square: 15 but on a1, e1, h1, a8, e8, h8.
+// Rights kept after anything moves from or to a square in standard chess: 15 but on a1,
+// e1, h1, a8, e8, h8. A board keeps its own copy (board_t.castle_mask), which the FEN
+// reader builds from the king and rook squares instead for Chess960.
 extern int CastleMask[SquareNb];
 
 void move_do_init();
@@ -37,7 +39,8 @@ void square_clear(board_t* board, int piece, int square, bool update);
 void square_move(board_t* board, int from, int to, int piece, bool update);
 
 // Makes a pseudo-legal move (no legality test); `undo` must come back unchanged to
-// move_undo, in last-in first-out order.
+// move_undo, in last-in first-out order. A castle moves the king to the c or g file and
+// its rook (board_t.castle_rook) to the d or f file, wherever they started.
 void move_do(board_t* board, int move, undo_t* undo);
 void move_undo(board_t* board, int move, const undo_t* undo);
 

@@ -7,13 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/output.h"
+#include "base/system.h"
 #include "board/move.h"
 #include "movegen/list.h"
 #include "movegen/move_gen.h"
 #include "search/search.h"
-#include "shell/loop.h"
 #include "shell/option.h"
-#include "shell/system.h"
 
 FILE* BookFile = nullptr;
 int64_t BookSize = 0;

@@ -1,7 +1,9 @@
 #include "eval/eval.h"
 
 #include <cstdint>
+#include <cstdlib>
 
+#include "base/util.h"
 #include "board/piece.h"
 #include "board/square.h"
 #include "eval/material.h"
@@ -10,7 +12,6 @@
 #include "eval/recog.h"
 #include "eval/score.h"
 #include "movegen/attack.h"
-#include "shell/util.h"
 
 namespace {
 
@@ -25,7 +26,12 @@ struct eval_cache_entry_t {
   int32_t used;  // 0 for a slot never written since the last clearing
 };
 
-eval_cache_entry_t EvalCache[EvalCacheSize];
+thread_local eval_cache_entry_t EvalCache[EvalCacheSize];
+
+// Counts the changes of weights and tables (eval_cache_clear); each thread notes the count
+// its tables were last emptied at. Changed only while no search runs.
+unsigned EvalGeneration = 0;
+thread_local unsigned EvalSeen = 0;
 
 // 0 for a dark square (a1), 1 for a light one.
 inline int square_colour(int square) { return ((square >> 4) ^ square) & 1; }
@@ -176,6 +182,23 @@ int eval(const board_t* board) {
 
 void eval_cache_clear() {
   for (int i = 0; i < EvalCacheSize; i++) EvalCache[i] = eval_cache_entry_t{0, 0, 0};
+  EvalGeneration++;
+  EvalSeen = EvalGeneration;
+}
+
+void eval_thread_sync() {
+  if (Material.table != nullptr && Pawn.table != nullptr && EvalSeen == EvalGeneration) return;
+  material_table_clear();
+  pawn_table_clear();
+  for (int i = 0; i < EvalCacheSize; i++) EvalCache[i] = eval_cache_entry_t{0, 0, 0};
+  EvalSeen = EvalGeneration;
+}
+
+void eval_thread_release() {
+  free(Material.table);
+  Material.table = nullptr;
+  free(Pawn.table);
+  Pawn.table = nullptr;
 }
 
 int eval_detail(const board_t* board, eval_detail_t* detail) {

@@ -29,7 +29,16 @@ struct eval_detail_t {
 // kept in a small table by position key.
 int eval(const board_t* board);
 // Forgets the kept values; every change of the evaluation's weights or tables calls it.
+// The kept values, like the material and pawn tables, are the calling thread's own; the
+// other threads forget theirs at their next eval_thread_sync.
 void eval_cache_clear();
+// Makes the calling thread's material and pawn tables and kept values fit for the current
+// weights: allocated on first use, emptied when a weight or table has changed since the
+// thread last looked. A helper search thread runs it at the start of every search.
+void eval_thread_sync();
+// Frees the calling thread's material and pawn tables: a helper thread that ends gives
+// them back, so that changing "Threads" again and again does not grow the process.
+void eval_thread_release();
 // The same, also recording every term; the terms are computed even when both scales are 0
 // and the value is 0 at once.
 int eval_detail(const board_t* board, eval_detail_t* detail);

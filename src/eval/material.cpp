@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "base/system.h"
+#include "base/util.h"
 #include "board/piece.h"
 #include "eval/eval.h"
 #include "eval/weight.h"
-#include "shell/system.h"
-#include "shell/util.h"
 
-material_table_t Material;
+thread_local material_table_t Material;
 int MaterialWeight = 256;
 
 namespace {
@@ -107,13 +107,17 @@ void material_init() { material_init_weight(weight_from_option("Material")); }
 
 void material_init_weight(int weight) {
   MaterialWeight = weight;
+  material_table_clear();
+  eval_cache_clear();
+}
+
+void material_table_clear() {
   Material.size = MaterialTableSize;
   Material.mask = MaterialTableSize - 1;
   if (Material.table == nullptr)
     Material.table = static_cast<material_info_t*>(
         my_malloc(static_cast<int>(Material.size * sizeof(material_info_t))));
   std::memset(Material.table, 0, Material.size * sizeof(material_info_t));
-  eval_cache_clear();
 }
 
 void material_get_info(material_info_t* info, const board_t* board) {

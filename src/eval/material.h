@@ -48,13 +48,17 @@ struct material_table_t {
   uint32_t mask;
 };
 
-extern material_table_t Material;
+// One table per search thread (the values depend on the weight only, so each thread may
+// keep its own).
+extern thread_local material_table_t Material;
 extern int MaterialWeight;
 
 // One-time initialisation: the weight from "Material", the table allocated and cleared.
 void material_init();
 // The same with a given weight (256 = 100 %).
 void material_init_weight(int weight);
+// Allocates the calling thread's table when it has none, then empties it.
+void material_table_clear();
 
 // The record of the board's material, from the table or computed and stored.
 void material_get_info(material_info_t* info, const board_t* board);

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "base/system.h"
+#include "base/util.h"
 #include "board/piece.h"
 #include "board/square.h"
 #include "eval/eval.h"
 #include "eval/weight.h"
-#include "shell/system.h"
-#include "shell/util.h"
 
 int BitEQ[16];
 int BitLT[16];
@@ -22,7 +22,7 @@ int BitLast[256];
 int BitCount[256];
 int BitRev[256];
 
-pawn_table_t Pawn;
+thread_local pawn_table_t Pawn;
 int PawnStructureWeight = 256;
 int Bonus[16];
 
@@ -81,12 +81,16 @@ void pawn_init_weight(int weight) {
   Bonus[8] = 77;   // fifth
   Bonus[9] = 154;  // sixth
   Bonus[10] = 256; // seventh
+  pawn_table_clear();
+  eval_cache_clear();
+}
+
+void pawn_table_clear() {
   Pawn.size = PawnTableSize;
   Pawn.mask = PawnTableSize - 1;
   if (Pawn.table == nullptr)
     Pawn.table = static_cast<pawn_info_t*>(my_malloc(static_cast<int>(Pawn.size * sizeof(pawn_info_t))));
   std::memset(Pawn.table, 0, Pawn.size * sizeof(pawn_info_t));
-  eval_cache_clear();
 }
 
 void pawn_probe(pawn_info_t* info, const board_t* board) {

@@ -45,7 +45,8 @@ struct pawn_table_t {
   uint32_t mask;
 };
 
-extern pawn_table_t Pawn;
+// One table per search thread, like the material table.
+extern thread_local pawn_table_t Pawn;
 extern int PawnStructureWeight;
 extern int Bonus[16];  // passed and candidate pawn bonus by relative rank, 256 on the seventh
 
@@ -54,6 +55,8 @@ extern int Bonus[16];  // passed and candidate pawn bonus by relative rank, 256 
 void pawn_init();
 // The same with a given weight (256 = 100 %).
 void pawn_init_weight(int weight);
+// Allocates the calling thread's table when it has none, then empties it.
+void pawn_table_clear();
 
 // The record of the board's pawns, from the table or computed and stored.
 void pawn_probe(pawn_info_t* info, const board_t* board);

@@ -1,9 +1,9 @@
 #include "eval/recog.h"
 
+#include "base/util.h"
 #include "board/piece.h"
 #include "board/square.h"
 #include "movegen/attack.h"
-#include "shell/util.h"
 
 namespace {
 

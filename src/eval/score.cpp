@@ -1,13 +1,14 @@
 #include "eval/score.h"
 
+#include "base/util.h"
+#include "board/move.h"
+#include "board/bitboard.h"
 #include "board/piece.h"
 #include "board/square.h"
-#include "board/move.h"
 #include "eval/eval.h"
 #include "eval/weight.h"
 #include "movegen/attack.h"
 #include "movegen/see.h"
-#include "shell/util.h"
 
 int MobUnit[2][256];
 int KingAttackUnit[256];
@@ -24,32 +25,6 @@ const int KingAttackWeight[16] = {0, 0, 128, 192, 224, 240, 248, 252,
 
 // Penalty of an enemy pawn by its own relative rank: the nearer it storms, the worse.
 const int PawnStormPenalty[16] = {0, 0, 0, 0, 0, 0, 0, 10, 30, 60, 0, 0, 0, 0, 0, 0};
-
-// Squares passed on one line plus the content that stops it, if it counts. The step is a
-// constant, so that each line is its own short loop with no table to read.
-template <int Inc>
-inline int ray_mobility(const int* square, int from, const int* mob_unit) {
-  const int* p = square + from + Inc;
-  while (*p == PieceEmpty) p += Inc;
-  return int((p - (square + from)) / Inc) - 1 + mob_unit[*p];
-}
-
-inline int knight_mobility(const int* square, int from, const int* mob_unit) {
-  return mob_unit[square[from - 33]] + mob_unit[square[from - 31]] +
-         mob_unit[square[from - 18]] + mob_unit[square[from - 14]] +
-         mob_unit[square[from + 14]] + mob_unit[square[from + 18]] +
-         mob_unit[square[from + 31]] + mob_unit[square[from + 33]];
-}
-
-inline int bishop_mobility(const int* square, int from, const int* mob_unit) {
-  return ray_mobility<-17>(square, from, mob_unit) + ray_mobility<-15>(square, from, mob_unit) +
-         ray_mobility<+15>(square, from, mob_unit) + ray_mobility<+17>(square, from, mob_unit);
-}
-
-inline int rook_mobility(const int* square, int from, const int* mob_unit) {
-  return ray_mobility<-16>(square, from, mob_unit) + ray_mobility<-1>(square, from, mob_unit) +
-         ray_mobility<+1>(square, from, mob_unit) + ray_mobility<+16>(square, from, mob_unit);
-}
 
 // The seventh-rank condition: enemy pawns still at home, or the enemy king behind them.
 inline bool on_seventh(const board_t* board, const pawn_info_t* pawn_info, int square, int me) {
@@ -97,23 +72,27 @@ void score_pieces(const board_t* board, const material_info_t* mat_info,
                   const pawn_info_t* pawn_info, int opening[2], int endgame[2]) {
   for (int me = 0; me < 2; me++) {
     int opp = me ^ 1;
-    const int* mob_unit = MobUnit[me];
+    // Mobility counts the squares a piece reaches that do not hold a man of its own: the
+    // empty ones and the first enemy man of each line (MobUnit as a square set).
+    const uint64_t occupied = board_occupied(board);
+    const uint64_t targets = ~board->colour_bb[me];
     int op = 0, eg = 0;
     const int* list = board->piece_list[me];
     for (int i = 1; list[i] != NoSquare; i++) {  // index 0 is the king
       int from = list[i];
       int piece = board->square[from];
       int kind = piece & ~ColourMask;
+      int sq = SquareTo64[from];
       if (kind == KindKnight) {
-        int mob = knight_mobility(board->square, from, mob_unit);
+        int mob = bitboard_count(BitboardKnight[sq] & targets);
         op += 4 * (mob - 4);
         eg += 4 * (mob - 4);
       } else if (kind == KindBishop) {
-        int mob = bishop_mobility(board->square, from, mob_unit);
+        int mob = bitboard_count(bitboard_bishop_attacks(sq, occupied) & targets);
         op += 5 * (mob - 6);
         eg += 5 * (mob - 6);
       } else if (kind == KindRook) {
-        int mob = rook_mobility(board->square, from, mob_unit);
+        int mob = bitboard_count(bitboard_rook_attacks(sq, occupied) & targets);
         op += 2 * (mob - 7);
         eg += 4 * (mob - 7);
         int file = square_file(from);
@@ -137,8 +116,7 @@ void score_pieces(const board_t* board, const material_info_t* mat_info,
           eg += 40;
         }
       } else if (kind == KindQueen) {
-        int mob = bishop_mobility(board->square, from, mob_unit) +
-                  rook_mobility(board->square, from, mob_unit);
+        int mob = bitboard_count(bitboard_queen_attacks(sq, occupied) & targets);
         op += mob - 13;
         eg += 2 * (mob - 13);
         if (on_seventh(board, pawn_info, from, me)) {
@@ -160,33 +138,51 @@ void score_king_safety(const board_t* board, const material_info_t* mat_info, in
   }
 }
 
-int king_attack_penalty(const board_t* board, int side) {
-  int opp = side ^ 1;
-  int king_square = board_king(board, side);
-  // Enemy pieces that reach a square next to the king in one move. The offset lists hold
-  // at most two moves per difference, so this is a cheap approximation of the king zone.
-  int attackers = 0, units = 0;
-  const int* list = board->piece_list[opp];
-  for (int i = 1; list[i] != NoSquare; i++) {
-    int from = list[i];
-    int piece = board->square[from];
-    int code = PieceCode[piece];
-    ASSERT(code >= 0);
-    const int* offsets = PieceDeltaDelta[code][DeltaBias + king_square - from];
-    for (; *offsets != 0; offsets++) {
-      int target = from + *offsets;
-      if (!square_is_ok(target)) continue;
-      if (code != 0) {  // sliders need a clear path to the target
-        int inc = delta_inc_line(*offsets);
-        int sq = from + inc;
-        while (sq != target && board->square[sq] == PieceEmpty) sq += inc;
-        if (sq != target) continue;
+namespace {
+
+// How many of the sliders on `pieces` (of king-zone kind `code`) reach a square next to
+// the king on `king` by one of their king-zone moves over empty squares.
+inline int king_zone_sliders(uint64_t pieces, int code, int king, uint64_t occupied) {
+  int count = 0;
+  for (; pieces != 0; pieces &= pieces - 1) {
+    const int o = bitboard_first(pieces);
+    const int from = SquareFrom64[o];
+    for (const int* d = PieceDeltaDelta[code][DeltaBias + king - from]; *d != 0; d++) {
+      const int target = from + *d;
+      if (square_is_ok(target) && (BitboardBetween[o][SquareTo64[target]] & occupied) == 0) {
+        count++;
+        break;
       }
-      attackers++;
-      units += KingAttackUnit[piece];
-      break;
     }
   }
+  return count;
+}
+
+}  // namespace
+
+int king_attack_penalty(const board_t* board, int side) {
+  const int opp = side ^ 1;
+  const int king = board_king(board, side);
+  const int k = SquareTo64[king];
+  const uint64_t* bb = board->piece_bb;
+  // Enemy pieces that reach a square next to the king in one move. The offset lists hold
+  // at most two moves per difference, so this is a cheap approximation of the king zone.
+  // Only pieces on KingZoneReach squares have such a move at all; a knight there attacks,
+  // a slider when the squares before the target are empty. The count and the units do not
+  // depend on the order in which the pieces are visited.
+  const uint64_t knights = bb[WhiteKnight12 + opp] & KingZoneReach[0][k];
+  const uint64_t bishops = bb[WhiteBishop12 + opp] & KingZoneReach[1][k];
+  const uint64_t rooks = bb[WhiteRook12 + opp] & KingZoneReach[2][k];
+  const uint64_t queens = bb[WhiteQueen12 + opp] & KingZoneReach[3][k];
+  if ((knights | bishops | rooks | queens) == 0) return 0;
+  const uint64_t occupied = board_occupied(board);
+  const int n = knights == 0 ? 0 : bitboard_count(knights);
+  const int b = bishops == 0 ? 0 : king_zone_sliders(bishops, 1, king, occupied);
+  const int r = rooks == 0 ? 0 : king_zone_sliders(rooks, 2, king, occupied);
+  const int q = queens == 0 ? 0 : king_zone_sliders(queens, 3, king, occupied);
+  const int attackers = n + b + r + q;
+  const int units = n * KingAttackUnit[PieceWN] + b * KingAttackUnit[PieceWB] +
+                    r * KingAttackUnit[PieceWR] + q * KingAttackUnit[PieceWQ];
   ASSERT(attackers < 16);
   return units * 20 * KingAttackWeight[attackers] / 256;
 }

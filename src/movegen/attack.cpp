@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-#include "shell/util.h"
+#include "base/util.h"
+#include "board/bitboard.h"
 
 int Distance[DeltaNb];
 int DeltaIncLine[DeltaNb];
@@ -13,6 +14,7 @@ int IncMask[IncNb];
 int PieceCode[PieceNb];
 int PieceDeltaSize[4][256];
 int PieceDeltaDelta[4][256][4];
+uint64_t KingZoneReach[4][64];
 
 namespace {
 
@@ -53,6 +55,21 @@ void king_zone_init() {
               break;
             }
           }
+        }
+      }
+    }
+  }
+}
+
+void king_zone_reach_init() {
+  for (int p = 0; p < 4; p++) {
+    for (int k = 0; k < 64; k++) {
+      KingZoneReach[p][k] = 0;
+      const int king = SquareFrom64[k];
+      for (int o = 0; o < 64; o++) {
+        const int from = SquareFrom64[o];
+        for (const int* d = PieceDeltaDelta[p][DeltaBias + king - from]; *d != 0; d++) {
+          if (square_is_ok(from + *d)) KingZoneReach[p][k] |= uint64_t(1) << o;
         }
       }
     }
@@ -106,6 +123,8 @@ void attack_init() {
   PieceCode[PieceWR] = PieceCode[PieceBR] = 2;
   PieceCode[PieceWQ] = PieceCode[PieceBQ] = 3;
   king_zone_init();
+  bitboard_init();
+  king_zone_reach_init();
 }
 
 bool piece_attack(const board_t* board, int piece, int from, int to) {
@@ -121,33 +140,73 @@ bool piece_attack(const board_t* board, int piece, int from, int to) {
 }
 
 bool square_attacked(const board_t* board, int side, int square) {
-  const int pawn = PawnMake[side];
-  const int behind = square - PawnMoveInc[side];
-  if (board->square[behind - 1] == pawn || board->square[behind + 1] == pawn) return true;
-  for (const int* p = board->piece_list[side]; *p != NoSquare; p++) {
-    const int from = *p;
-    const int piece = board->square[from];
-    const int delta = square - from;
-    if ((delta_mask(delta) & piece) == 0) continue;
-    const int inc = delta_inc_all(delta);
-    int sq = from + inc;
-    while (sq != square && board->square[sq] == PieceEmpty) sq += inc;
-    if (sq == square) return true;
+  ASSERT(square_is_ok(square));
+  const int sq = SquareTo64[square];
+  const uint64_t* bb = board->piece_bb;
+  if (((BitboardPawn[side ^ 1][sq] & bb[WhitePawn12 + side]) |
+       (BitboardKnight[sq] & bb[WhiteKnight12 + side]) |
+       (BitboardKing[sq] & bb[WhiteKing12 + side])) != 0)
+    return true;
+  const uint64_t queens = bb[WhiteQueen12 + side];
+  const uint64_t diagonal = bb[WhiteBishop12 + side] | queens;
+  const uint64_t straight = bb[WhiteRook12 + side] | queens;
+  const uint64_t occupied = board_occupied(board);
+  if (diagonal != 0 && (bitboard_bishop_attacks(sq, occupied) & diagonal) != 0) return true;
+  return straight != 0 && (bitboard_rook_attacks(sq, occupied) & straight) != 0;
+}
+
+uint64_t square_attackers(const board_t* board, int side, int square) {
+  ASSERT(square_is_ok(square));
+  const int sq = SquareTo64[square];
+  const uint64_t* bb = board->piece_bb;
+  const uint64_t queens = bb[WhiteQueen12 + side];
+  const uint64_t occupied = board_occupied(board);
+  return (BitboardPawn[side ^ 1][sq] & bb[WhitePawn12 + side]) |
+         (BitboardKnight[sq] & bb[WhiteKnight12 + side]) |
+         (BitboardKing[sq] & bb[WhiteKing12 + side]) |
+         (bitboard_bishop_attacks(sq, occupied) & (bb[WhiteBishop12 + side] | queens)) |
+         (bitboard_rook_attacks(sq, occupied) & (bb[WhiteRook12 + side] | queens));
+}
+
+bool line_shields(const board_t* board, int square, int king, int attacker) {
+  const int inc = delta_inc_line(king - square);
+  if (inc == 0) return false;
+  const int k = SquareTo64[king];
+  const int sq = SquareTo64[square];
+  // The attacker's sliders that move along this line; none behind the man, nothing to shield.
+  const uint64_t* bb = board->piece_bb;
+  const bool diagonal = inc_mask(inc) == KindBishop;
+  const uint64_t sliders = bb[WhiteQueen12 + attacker] |
+                           (diagonal ? bb[WhiteBishop12 + attacker] : bb[WhiteRook12 + attacker]);
+  const uint64_t beyond = BitboardBeyond[k][sq] & sliders;
+  if (beyond == 0) return false;
+  // Along the line from the man: the king is the first man on one side and such a slider the
+  // first on the other.
+  const uint64_t occupied = board_occupied(board);
+  const uint64_t attacks =
+      diagonal ? bitboard_bishop_attacks(sq, occupied) : bitboard_rook_attacks(sq, occupied);
+  return (attacks & (uint64_t(1) << k)) != 0 && (attacks & beyond) != 0;
+}
+
+uint64_t pinned_bitboard(const board_t* board, int side) {
+  const int opp = side ^ 1;
+  const int k = SquareTo64[board_king(board, side)];
+  const uint64_t* bb = board->piece_bb;
+  const uint64_t queens = bb[WhiteQueen12 + opp];
+  // Enemy sliders on a line with the king that move along it, whatever stands between.
+  uint64_t pinners = (bitboard_bishop_attacks(k, 0) & (bb[WhiteBishop12 + opp] | queens)) |
+                     (bitboard_rook_attacks(k, 0) & (bb[WhiteRook12 + opp] | queens));
+  const uint64_t occupied = board_occupied(board);
+  uint64_t pinned = 0;
+  for (; pinners != 0; pinners &= pinners - 1) {
+    const uint64_t between = BitboardBetween[k][bitboard_first(pinners)] & occupied;
+    if (between != 0 && (between & (between - 1)) == 0) pinned |= between;
   }
-  return false;
+  return pinned & board->colour_bb[side];
 }
 
 bool piece_pinned(const board_t* board, int square, int side) {
-  const int king = board_king(board, side);
-  const int inc = delta_inc_line(king - square);
-  if (inc == 0) return false;
-  int sq = square + inc;
-  while (board->square[sq] == PieceEmpty) sq += inc;
-  if (sq != king) return false;
-  sq = square - inc;
-  while (board->square[sq] == PieceEmpty) sq -= inc;
-  const int piece = board->square[sq];
-  return (piece & colour_bit(side ^ 1)) != 0 && (piece & inc_mask(inc)) != 0;
+  return line_shields(board, square, board_king(board, side), side ^ 1);
 }
 
 void attack_set(attack_t* attack, const board_t* board) {
@@ -155,6 +214,15 @@ void attack_set(attack_t* attack, const board_t* board) {
   const int opp = me ^ 1;
   const int king = board_king(board, me);
   int n = 0;
+
+  // Most positions are not in check: the bitboards tell at once (the enemy king never
+  // gives check).
+  if ((square_attackers(board, opp, king) & ~board->piece_bb[WhiteKing12 + opp]) == 0) {
+    attack->checker_square[0] = NoSquare;
+    attack->checker_inc[0] = 0;
+    attack->checker_count = 0;
+    return;
+  }
 
   const int pawn = PawnMake[opp];
   const int behind = king - PawnMoveInc[opp];

@@ -2,7 +2,8 @@
 // and pin tests, and the check record of the side to move.
 //
 // Start-up: attack_init() fills Distance, DeltaIncLine, DeltaIncAll, DeltaMask, IncMask,
-// then PieceCode, PieceDeltaSize and PieceDeltaDelta.
+// then PieceCode, PieceDeltaSize and PieceDeltaDelta, then the bitboard tables and
+// KingZoneReach.
 #pragma once
 
 #include "board/board.h"
@@ -28,6 +29,10 @@ extern int IncMask[IncNb];         // KindBishop for diagonal steps, KindRook fo
 extern int PieceCode[PieceNb];
 extern int PieceDeltaSize[4][256];
 extern int PieceDeltaDelta[4][256][4];
+// Per king-zone kind and king square (64-index): the squares from which one of the kind's
+// king-zone moves lands on the board. A knight there counts as a king attacker; a slider
+// still needs a clear path.
+extern uint64_t KingZoneReach[4][64];
 
 void attack_init();
 
@@ -51,8 +56,16 @@ inline bool attack_is_check(const attack_t* attack) { return attack->checker_cou
 void attack_set(attack_t* attack, const board_t* board);
 // True when `side` attacks `square` (the square's own content does not matter).
 bool square_attacked(const board_t* board, int side, int square);
+// The men of `side` that attack `square`, as a bitboard.
+uint64_t square_attackers(const board_t* board, int side, int square);
 // True when the piece of `side` on `square` is pinned against side's king.
 bool piece_pinned(const board_t* board, int square, int side);
+// The men of `side` that are pinned against its king (piece_pinned of each, at once).
+uint64_t pinned_bitboard(const board_t* board, int side);
+// True when the man on `square` is the only one between `king` and a slider of `attacker`
+// that moves along their line: a pin when the man is the king's, a discovered check by
+// `attacker` when it moves off the line.
+bool line_shields(const board_t* board, int square, int king, int attacker);
 // True when the piece on `from` reaches `to` on the board: geometry, then a clear path.
 bool piece_attack(const board_t* board, int piece, int from, int to);
 // True when the side to move is in check.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/util.h"
+#include "base/util.h"
 
 enum { MoveListCapacity = 256 };
 

@@ -1,5 +1,6 @@
 #include "movegen/move_gen.h"
 
+#include "board/bitboard.h"
 #include "board/move.h"
 #include "board/move_do.h"
 #include "movegen/move_legal.h"
@@ -53,6 +54,45 @@ bool ep_leaves_king_attacked(const board_t* board, int from, int to, int side) {
   return false;
 }
 
+// The knight's or king's targets from a square.
+inline uint64_t step_targets(int piece, int from) {
+  return (piece & KindKing) != 0 ? BitboardKing[SquareTo64[from]] : BitboardKnight[SquareTo64[from]];
+}
+
+// A move from `from` to every square of the set, lowest first.
+inline void add_targets(list_t* list, int from, uint64_t targets) {
+  for (; targets != 0; targets &= targets - 1) {
+    list_add(list, move_make(from, SquareFrom64[bitboard_first(targets)]));
+  }
+}
+
+// A slider's captures of the men in `targets` (its attack set's enemy men: at most one per
+// line), in the order of its step list (BishopInc, RookInc, QueenInc). The lines are told
+// apart by where their squares lie: below the piece's rank the south-west, south and
+// south-east lines, then west and east on its rank, then north-west, north and north-east
+// above it.
+inline void add_slider_captures(list_t* list, int from, uint64_t targets) {
+  const int sq = SquareTo64[from];
+  const uint64_t below = (uint64_t(1) << (sq & 56)) - 1;
+  const uint64_t rank = uint64_t(0xFF) << (sq & 56);
+  const uint64_t above = ~(below | rank);
+  const uint64_t west = 0x0101010101010101ull * ((1u << (sq & 7)) - 1);
+  const uint64_t file = 0x0101010101010101ull << (sq & 7);
+  const uint64_t east = ~(west | file);
+  const uint64_t lines[8] = {below & west, below & file, below & east, rank & west,
+                             rank & east,  above & west, above & file, above & east};
+  for (int i = 0; i < 8; i++) add_targets(list, from, targets & lines[i]);
+}
+
+// The attack set of a bishop, rook or queen on a board square.
+inline uint64_t slider_attacks(int piece, int from, uint64_t occupied) {
+  const int sq = SquareTo64[from];
+  uint64_t attacks = 0;
+  if ((piece & KindBishop) != 0) attacks |= bitboard_bishop_attacks(sq, occupied);
+  if ((piece & KindRook) != 0) attacks |= bitboard_rook_attacks(sq, occupied);
+  return attacks;
+}
+
 }  // namespace
 
 void add_moves(list_t* list, const board_t* board) {
@@ -63,19 +103,17 @@ void add_moves(list_t* list, const board_t* board) {
   for (const int* p = board->piece_list[me]; *p != NoSquare; p++) {
     const int from = *p;
     const int piece = square[from];
-    const int* inc = PieceInc[piece];
     if ((piece & KindSliderMask) != 0) {
-      for (; *inc != 0; inc++) {
+      // Most of a slider's moves are quiet ones: the walk costs less than taking them
+      // bit by bit from the attack set, line by line.
+      for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
         int to = from + *inc;
         for (; square[to] == PieceEmpty; to += *inc) list_add(list, move_make(from, to));
         if ((square[to] & opp_bit) != 0) list_add(list, move_make(from, to));
       }
     } else {
-      for (; *inc != 0; inc++) {
-        const int to = from + *inc;
-        const int target = square[to];
-        if (target == PieceEmpty || (target & opp_bit) != 0) list_add(list, move_make(from, to));
-      }
+      // The jump and step lists visit their targets in increasing square order, as the bits.
+      add_targets(list, from, step_targets(piece, from) & ~board->colour_bb[me]);
     }
   }
 
@@ -94,84 +132,26 @@ void add_moves(list_t* list, const board_t* board) {
   }
 }
 
-namespace {
-
-// Capture generation with constant steps: each direction is its own short loop or test,
-// in the piece's step-list order (KnightInc, BishopInc, RookInc, QueenInc, KingInc).
-template <int Inc>
-inline void slide_capture(list_t* list, const int* square, int from, int opp_bit) {
-  int to = from + Inc;
-  while (square[to] == PieceEmpty) to += Inc;
-  if ((square[to] & opp_bit) != 0) list_add(list, move_make(from, to));
-}
-
-template <int Inc>
-inline void step_capture(list_t* list, const int* square, int from, int opp_bit) {
-  if ((square[from + Inc] & opp_bit) != 0) list_add(list, move_make(from, from + Inc));
-}
-
-inline void bishop_captures(list_t* list, const int* square, int from, int opp_bit) {
-  slide_capture<-17>(list, square, from, opp_bit);
-  slide_capture<-15>(list, square, from, opp_bit);
-  slide_capture<+15>(list, square, from, opp_bit);
-  slide_capture<+17>(list, square, from, opp_bit);
-}
-
-inline void rook_captures(list_t* list, const int* square, int from, int opp_bit) {
-  slide_capture<-16>(list, square, from, opp_bit);
-  slide_capture<-1>(list, square, from, opp_bit);
-  slide_capture<+1>(list, square, from, opp_bit);
-  slide_capture<+16>(list, square, from, opp_bit);
-}
-
-inline void queen_captures(list_t* list, const int* square, int from, int opp_bit) {
-  slide_capture<-17>(list, square, from, opp_bit);
-  slide_capture<-16>(list, square, from, opp_bit);
-  slide_capture<-15>(list, square, from, opp_bit);
-  slide_capture<-1>(list, square, from, opp_bit);
-  slide_capture<+1>(list, square, from, opp_bit);
-  slide_capture<+15>(list, square, from, opp_bit);
-  slide_capture<+16>(list, square, from, opp_bit);
-  slide_capture<+17>(list, square, from, opp_bit);
-}
-
-inline void knight_captures(list_t* list, const int* square, int from, int opp_bit) {
-  step_capture<-33>(list, square, from, opp_bit);
-  step_capture<-31>(list, square, from, opp_bit);
-  step_capture<-18>(list, square, from, opp_bit);
-  step_capture<-14>(list, square, from, opp_bit);
-  step_capture<+14>(list, square, from, opp_bit);
-  step_capture<+18>(list, square, from, opp_bit);
-  step_capture<+31>(list, square, from, opp_bit);
-  step_capture<+33>(list, square, from, opp_bit);
-}
-
-inline void king_captures(list_t* list, const int* square, int from, int opp_bit) {
-  step_capture<-17>(list, square, from, opp_bit);
-  step_capture<-16>(list, square, from, opp_bit);
-  step_capture<-15>(list, square, from, opp_bit);
-  step_capture<-1>(list, square, from, opp_bit);
-  step_capture<+1>(list, square, from, opp_bit);
-  step_capture<+15>(list, square, from, opp_bit);
-  step_capture<+16>(list, square, from, opp_bit);
-  step_capture<+17>(list, square, from, opp_bit);
-}
-
-}  // namespace
-
 void add_captures(list_t* list, const board_t* board) {
   const int me = board->turn;
   const int opp_bit = colour_bit(me ^ 1);
   const int* square = board->square;
+  const uint64_t enemy = board->colour_bb[me ^ 1];
+  const uint64_t occupied = board_occupied(board);
 
   for (const int* p = board->piece_list[me]; *p != NoSquare; p++) {
     const int from = *p;
-    switch (square[from] & ~ColourMask) {
-      case KindKnight: knight_captures(list, square, from, opp_bit); break;
-      case KindBishop: bishop_captures(list, square, from, opp_bit); break;
-      case KindRook: rook_captures(list, square, from, opp_bit); break;
-      case KindQueen: queen_captures(list, square, from, opp_bit); break;
-      default: ASSERT(piece_is_king(square[from])); king_captures(list, square, from, opp_bit); break;
+    const int piece = square[from];
+    if ((piece & KindSliderMask) != 0) {
+      // At most one capture per line; a single one needs no ordering.
+      const uint64_t targets = slider_attacks(piece, from, occupied) & enemy;
+      if ((targets & (targets - 1)) == 0) {
+        if (targets != 0) list_add(list, move_make(from, SquareFrom64[bitboard_first(targets)]));
+      } else {
+        add_slider_captures(list, from, targets);
+      }
+    } else {
+      add_targets(list, from, step_targets(piece, from) & enemy);
     }
   }
 
@@ -208,21 +188,18 @@ void gen_non_captures(list_t* list, const board_t* board) {
   const int me = board->turn;
   const int* square = board->square;
 
+  const uint64_t occupied = board_occupied(board);
   for (const int* p = board->piece_list[me]; *p != NoSquare; p++) {
     const int from = *p;
     const int piece = square[from];
-    const int* inc = PieceInc[piece];
     if ((piece & KindSliderMask) != 0) {
-      for (; *inc != 0; inc++) {
+      for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
         for (int to = from + *inc; square[to] == PieceEmpty; to += *inc) {
           list_add(list, move_make(from, to));
         }
       }
     } else {
-      for (; *inc != 0; inc++) {
-        const int to = from + *inc;
-        if (square[to] == PieceEmpty) list_add(list, move_make(from, to));
-      }
+      add_targets(list, from, step_targets(piece, from) & ~occupied);
     }
   }
 
@@ -240,27 +217,71 @@ void gen_non_captures(list_t* list, const board_t* board) {
   }
 }
 
-void add_castle_moves(list_t* list, const board_t* board) {
+namespace {
+
+// The castle of right `index`, whose squares are empty, when the king passes no attacked
+// square. Out of line: most calls of add_castle_moves stop at an occupied square, and
+// stay cheap without the attack tests' frame.
+[[gnu::noinline]] void add_castle_if_safe(list_t* list, const board_t* board, int index) {
+  const int me = board->turn;
+  for (const uint8_t* sq = board->castle_pass[index]; *sq != NoSquare; sq++) {
+    if (square_attacked(board, me ^ 1, *sq)) return;
+  }
+  // A rook that shields the king along the first rank would leave its destination
+  // attacked once it moves (a Chess960 case: an enemy rook on a1, this rook on b1).
+  if (piece_pinned(board, board->castle_rook[index], me)) return;
+  const int king = board_king(board, me);
+  const int king_to = square_make(index % 2 == 1 ? FileC : FileG, square_rank(king));
+  list_add(list, move_make(king, king_to, MoveKindCastle));
+}
+
+// Chess960 castles, over the squares that the FEN reader listed: the king goes to the g
+// (c) file and the rook to the f (d) file, wherever they stand.
+[[gnu::noinline]] void add_castle_moves_960(list_t* list, const board_t* board, int rights) {
+  const int me = board->turn;
+  for (int wing = 0; wing < 2; wing++) {
+    if ((rights & (1 << wing)) == 0) continue;
+    const int index = castle_index(me, wing == 1);
+    bool empty = true;
+    for (const uint8_t* sq = board->castle_empty[index]; *sq != NoSquare && empty; sq++) {
+      empty = board->square[*sq] == PieceEmpty;
+    }
+    if (empty) add_castle_if_safe(list, board, index);
+  }
+}
+
+}  // namespace
+
+// Out of line: its callers are hot loops, and most positions have no castle to add.
+// King-side first. The king's destination is left to the legality test, as for any king
+// move.
+[[gnu::noinline]] void add_castle_moves(list_t* list, const board_t* board) {
+  const int me = board->turn;
+  const int rights = board->castle_rights >> (2 * me) & 3;
+  if (rights == 0) return;
+  if (board->castle_custom) {
+    add_castle_moves_960(list, board, rights);
+    return;
+  }
+  // Standard chess: the king on e1 (e8) and the rooks in the corners. The fixed squares
+  // are tested here directly, which perft finds quicker than walking the lists.
   const int* square = board->square;
-  const int rights = board->castle_rights;
-  if (board->turn == SideWhite) {
-    if ((rights & RightWhiteKingside) != 0 && square[SquareF1] == PieceEmpty &&
-        square[SquareG1] == PieceEmpty && !square_attacked(board, SideBlack, SquareF1)) {
+  if (me == SideWhite) {
+    if ((rights & 1) != 0 && square[SquareF1] == PieceEmpty && square[SquareG1] == PieceEmpty &&
+        !square_attacked(board, SideBlack, SquareF1)) {
       list_add(list, move_make(SquareE1, SquareG1, MoveKindCastle));
     }
-    if ((rights & RightWhiteQueenside) != 0 && square[SquareD1] == PieceEmpty &&
-        square[SquareC1] == PieceEmpty && square[SquareB1] == PieceEmpty &&
-        !square_attacked(board, SideBlack, SquareD1)) {
+    if ((rights & 2) != 0 && square[SquareD1] == PieceEmpty && square[SquareC1] == PieceEmpty &&
+        square[SquareB1] == PieceEmpty && !square_attacked(board, SideBlack, SquareD1)) {
       list_add(list, move_make(SquareE1, SquareC1, MoveKindCastle));
     }
   } else {
-    if ((rights & RightBlackKingside) != 0 && square[SquareF8] == PieceEmpty &&
-        square[SquareG8] == PieceEmpty && !square_attacked(board, SideWhite, SquareF8)) {
+    if ((rights & 1) != 0 && square[SquareF8] == PieceEmpty && square[SquareG8] == PieceEmpty &&
+        !square_attacked(board, SideWhite, SquareF8)) {
       list_add(list, move_make(SquareE8, SquareG8, MoveKindCastle));
     }
-    if ((rights & RightBlackQueenside) != 0 && square[SquareD8] == PieceEmpty &&
-        square[SquareC8] == PieceEmpty && square[SquareB8] == PieceEmpty &&
-        !square_attacked(board, SideWhite, SquareD8)) {
+    if ((rights & 2) != 0 && square[SquareD8] == PieceEmpty && square[SquareC8] == PieceEmpty &&
+        square[SquareB8] == PieceEmpty && !square_attacked(board, SideWhite, SquareD8)) {
       list_add(list, move_make(SquareE8, SquareC8, MoveKindCastle));
     }
   }
@@ -364,28 +385,25 @@ void gen_legal_moves(list_t* list, board_t* board) {
   add_moves(list, board);
   add_ep_captures(list, board);
   add_castle_moves(list, board);
-  // The same test as pseudo_is_legal, with the pin test done once per piece: a piece's
-  // moves are emitted together. This halves the time of a perft count.
+  // The same test as pseudo_is_legal, with the pins found once for the whole list.
+  // The origin's 64-index is read straight from the move's bits: most moves are of a man
+  // that is neither the king nor pinned, and need nothing else.
   const int me = board->turn;
   const int king = board_king(board, me);
-  int last_from = NoSquare;
-  bool pinned = false;
+  const int king64 = SquareTo64[king];
+  const uint64_t pinned = pinned_bitboard(board, me);
   int kept = 0;
   for (int i = 0; i < list->count; i++) {
     const int move = list->moves[i];
-    const int from = move_from(move);
-    const int to = move_to(move);
+    const int from64 = (move >> 6) & 63;
     bool legal;
     if (move_is_en_passant(move)) {
       legal = pseudo_is_legal(move, board);
-    } else if (from == king) {
-      legal = !square_attacked(board, me ^ 1, to);
+    } else if (from64 == king64) {
+      legal = !square_attacked(board, me ^ 1, move_to(move));
     } else {
-      if (from != last_from) {
-        last_from = from;
-        pinned = piece_pinned(board, from, me);
-      }
-      legal = !pinned || delta_inc_line(king - to) == delta_inc_line(king - from);
+      legal = ((pinned >> from64) & 1) == 0 ||
+              delta_inc_line(king - move_to(move)) == delta_inc_line(king - move_from(move));
     }
     if (legal) list->moves[kept++] = static_cast<uint16_t>(move);
   }

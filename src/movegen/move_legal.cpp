@@ -44,24 +44,12 @@ bool move_is_check(int move, board_t* board) {
   const int king = board_king(board, opp);
   const int* square = board->square;
 
-  // Direct check by the moved piece.
+  // Direct check by the moved piece, over the board as it stands (the piece still on from).
   if (piece_attack(board, square[from], to, king)) return true;
 
-  // Discovered check by a slider of mine behind the origin.
-  const int inc = delta_inc_line(king - from);
-  if (inc != 0) {
-    int sq = from + inc;
-    while (square[sq] == PieceEmpty) sq += inc;
-    if (sq == king) {
-      sq = from - inc;
-      while (square[sq] == PieceEmpty) sq -= inc;
-      const int piece = square[sq];
-      if ((piece & colour_bit(me)) != 0 && (piece & inc_mask(inc)) != 0) {
-        return delta_inc_line(king - to) != inc;
-      }
-    }
-  }
-  return false;
+  // Discovered check by a slider of mine behind the origin, unless the piece stays on the line.
+  return line_shields(board, from, king, me) &&
+         delta_inc_line(king - to) != delta_inc_line(king - from);
 }
 
 bool move_is_pseudo_debug(int move, board_t* board) {

@@ -61,7 +61,8 @@ int see_move(int move, const board_t* board) {
   lists[1].size = 0;
   alist_add_xray(lists, board, from, to);
 
-  int result = ValuePiece[board->square[to]];
+  // A castle captures nothing, though in Chess960 its destination may hold its own rook.
+  int result = move_is_castle(move) ? 0 : ValuePiece[board->square[to]];
   if (move_is_promote(move)) {
     result += piece_value - ValuePawn;
   } else if (move_is_en_passant(move)) {

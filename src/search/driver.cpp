@@ -3,6 +3,8 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "base/output.h"
+#include "base/system.h"
 #include "board/move.h"
 #include "book/book.h"
 #include "movegen/move_gen.h"
@@ -12,10 +14,9 @@
 #include "search/search.h"
 #include "search/sort.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/trans.h"
-#include "shell/loop.h"
 #include "shell/option.h"
-#include "shell/system.h"
 #include "tb/tb.h"
 
 enum {
@@ -155,8 +156,18 @@ void search() {
   SearchMulti.depth = 0;
   SearchMulti.count = 0;
 
-  // Book. The first search that may use it names the book file in use.
-  bool own_book = option_get_bool("OwnBook");
+  // A strength level is measured with one thread: it searches alone, whatever "Threads" says.
+  threads_set_count(plan.limited ? 1 : search_option_int("Threads"));
+  if (threads_count() > 1) {
+    // The helpers' nodes add up between the main thread's checks: it looks at the input
+    // and the limits as often as they look at the stop flag.
+    SearchInfo.check_interval = HelperCheckInterval;
+    SearchInfo.check_countdown = HelperCheckInterval;
+  }
+
+  // Book: the first search that may use it names the book file in use. It is a
+  // standard-chess book, so Chess960 games play without it.
+  bool own_book = option_get_bool("OwnBook") && !option_get_bool("UCI_Chess960");
   if (own_book) book_report();
   if (own_book && !SearchInput.until_stopped && BookFile != nullptr && BookSize > 0) {
     int move = search_book_move();
@@ -199,15 +210,19 @@ void search() {
   }
 
   if (setjmp(SearchInfo.abort_point) != 0) {
-    // Abandoned by search_check: SearchBest keeps the best line found so far.
+    // Abandoned by search_check: SearchBest keeps the best line found so far. The helpers
+    // stop with the main thread, so that their last nodes count in the figures.
+    threads_stop();
     search_update_current();
     search_play_at_strength(&plan);
     return;
   }
 
   search_full_init(&SearchInput.root_list, &SearchInput.position);
+  threads_start(&SearchRoot.moves);
 
   for (int depth = 1; depth < DepthLimit; depth++) {
+    threads_set_main_depth(depth);
     send("info depth %d", depth);
     SearchRoot.dropped = false;
     SearchRoot.best_changed = false;
@@ -226,43 +241,101 @@ void search() {
     search_update_current();
     send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
          SearchCurrent.sel_depth, SearchCurrent.elapsed * 1000.0,
-         (long long)SearchCurrent.nodes, SearchCurrent.nps);
+         (long long)SearchCurrent.total_nodes, SearchCurrent.nps);
 
-    SearchInfo.may_abort = true;
-    const list_t* moves = &SearchRoot.moves;
-    if (depth == 1) {
-      if (moves->count >= 2 && moves->values[0] >= moves->values[1] + ObviousMargin) {
-        SearchRoot.obvious_move = true;
-      }
+    if (search_iteration_end(depth)) break;
+    // While pondering, a strength level still keeps to its node budget.
+    if (SearchInput.nodes_bind && SearchCurrent.total_nodes >= SearchInput.node_cap) break;
+  }
+  threads_stop();
+  search_play_at_strength(&plan);
+}
+
+bool search_helper_skips(int index, int depth) {
+  // Twenty patterns, repeated for helpers beyond twenty: in group g (g = 1, 2, 3, 4) 2g
+  // helpers search g depths in every 2g, each starting at a different phase. The first
+  // two search the even and the odd depths.
+  int k = (index - 1) % 20;
+  int size = 1;
+  while (k >= 2 * size) {
+    k -= 2 * size;
+    size++;
+  }
+  return ((depth + k) / size) % 2 != 0;
+}
+
+int search_helper_next_depth(int index, int last, int main_depth) {
+  int next = last + 1;
+  while (next < DepthLimit && search_helper_skips(index, next)) next++;
+  int most = main_depth + HelperLead;
+  if (most < 1) most = 1;
+  return next < most ? next : most;
+}
+
+void search_helper(int index, const list_t* root_moves) {
+  search_clear_thread();
+  SearchInfo.thread_index = index;
+  SearchInfo.check_interval = HelperCheckInterval;
+  SearchInfo.check_countdown = HelperCheckInterval;
+  SearchRoot.moves = *root_moves;
+  ordering_reset();
+  trans_fresh_reset();
+
+  if (setjmp(SearchInfo.abort_point) != 0) {
+    threads_helper_check();
+    return;
+  }
+
+  bool first = true;
+  int depth = 0;
+  for (;;) {
+    depth = search_helper_next_depth(index, depth, threads_main_depth());
+    if (depth >= DepthLimit) break;
+    SearchRoot.dropped = false;
+    SearchRoot.best_changed = false;
+    SearchCurrent.work_board = SearchInput.position;
+    if (first) {
+      full_root(-ScoreInfinite, ScoreInfinite, depth, true);
     } else {
-      SearchRoot.dropped_prev = SearchRoot.dropped;
-      SearchRoot.dropped = false;
+      full_root(SearchRoot.prev_score - AspirationWindow,
+                SearchRoot.prev_score + AspirationWindow, depth, false);
     }
+    first = false;
     SearchRoot.prev_score = SearchBest.score;
+    if (threads_helper_check()) break;
+  }
+  threads_helper_check();
+}
 
-    if (SearchInput.depth_capped && depth >= SearchInput.depth_cap) {
+bool search_iteration_end(int depth) {
+  SearchInfo.may_abort = true;
+  const list_t* moves = &SearchRoot.moves;
+  if (depth == 1) {
+    if (moves->count >= 2 && moves->values[0] >= moves->values[1] + ObviousMargin) {
+      SearchRoot.obvious_move = true;
+    }
+  } else {
+    SearchRoot.dropped_prev = SearchRoot.dropped;
+    SearchRoot.dropped = false;
+  }
+  SearchRoot.prev_score = SearchBest.score;
+
+  if (SearchInput.depth_capped && depth >= SearchInput.depth_cap) {
+    SearchRoot.stop_pending = true;
+  }
+  if (SearchInput.time_capped) {
+    double t = SearchCurrent.elapsed;
+    if (t >= SearchInput.soft_time && !SearchRoot.dropped_prev) SearchRoot.stop_pending = true;
+    if (t >= SearchInput.soft_time * 0.2 && SearchRoot.obvious_move) {
       SearchRoot.stop_pending = true;
     }
-    if (SearchInput.time_capped) {
-      double t = SearchCurrent.elapsed;
-      if (t >= SearchInput.soft_time && !SearchRoot.dropped_prev) SearchRoot.stop_pending = true;
-      if (t >= SearchInput.soft_time * 0.2 && SearchRoot.obvious_move) {
-        SearchRoot.stop_pending = true;
-      }
-      if (t >= SearchInput.soft_time * 0.6 && !SearchRoot.dropped_prev &&
-          !SearchRoot.best_changed) {
-        SearchRoot.stop_pending = true;
-      }
-    }
-    if (SearchInput.nodes_capped && SearchCurrent.nodes >= SearchInput.node_cap) {
+    if (t >= SearchInput.soft_time * 0.6 && !SearchRoot.dropped_prev && !SearchRoot.best_changed) {
       SearchRoot.stop_pending = true;
-    }
-
-    bool over_budget = SearchInput.nodes_bind && SearchCurrent.nodes >= SearchInput.node_cap;
-    if (SearchInfo.stop_requested || over_budget ||
-        (SearchRoot.stop_pending && !SearchInput.until_stopped)) {
-      break;
     }
   }
-  search_play_at_strength(&plan);
+  if (SearchInput.nodes_capped && SearchCurrent.total_nodes >= SearchInput.node_cap) {
+    SearchRoot.stop_pending = true;
+  }
+
+  return SearchInfo.stop_requested || (SearchRoot.stop_pending && !SearchInput.until_stopped);
 }

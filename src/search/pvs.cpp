@@ -1,5 +1,6 @@
 #include "search/pvs.h"
 
+#include "base/output.h"
 #include "board/move.h"
 #include "board/move_do.h"
 #include "board/piece.h"
@@ -12,7 +13,6 @@
 #include "search/search.h"
 #include "search/sort.h"
 #include "search/trans.h"
-#include "shell/loop.h"
 #include "tb/tb.h"
 
 bool UseNull = true;
@@ -57,6 +57,7 @@ int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool 
 }
 
 static void send_currmove(int move, int index) {
+  if (SearchInfo.thread_index != 0) return;  // only the main thread reports
   search_update_current();
   if (SearchCurrent.elapsed >= 1.0) {
     char text[MoveStringSize];
@@ -465,7 +466,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
       // Futility pruning of quiet moves that cannot lift the score to alpha.
       if (UseFutility && type != PvNode && depth <= FutilityDepth && !in_check &&
           new_depth < depth && !move_is_promote(move) && !move_is_en_passant(move) &&
-          board->square[move_to(move)] == PieceEmpty &&
+          (board->square[move_to(move)] == PieceEmpty || move_is_castle(move)) &&
           !pawn_to_rank(board->square[move_from(move)], move_to(move), me, Rank7)) {
         if (!futility_known) {
           futility_value = STATIC_VALUE() + FutilityBase + depth * FutilityStep;

@@ -3,11 +3,13 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "base/output.h"
+#include "base/system.h"
 #include "board/move.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/trans.h"
-#include "shell/loop.h"
-#include "shell/system.h"
+#include "shell/loop.h"  // loop_step: the commands that arrive during a search
 #include "tb/tb.h"
 
 enum { PvTextSize = 512 };
@@ -16,8 +18,10 @@ void search_update_current() {
   double elapsed = stopwatch_elapsed_real(&SearchCurrent.clock);
   if (elapsed < 0.0) elapsed = 0.0;
   SearchCurrent.elapsed = elapsed;
-  SearchCurrent.nps = elapsed >= 1.0 ? double(SearchCurrent.nodes) / elapsed : 0.0;
-  SearchCurrent.cpu_load = stopwatch_cpu_usage(&SearchCurrent.clock);
+  SearchCurrent.total_nodes = SearchCurrent.nodes + threads_nodes();
+  SearchCurrent.total_tb_hits = SearchCurrent.tb_hits + threads_tb_hits();
+  SearchCurrent.nps = elapsed >= 1.0 ? double(SearchCurrent.total_nodes) / elapsed : 0.0;
+  SearchCurrent.cpu_load = stopwatch_cpu_usage(&SearchCurrent.clock, threads_count());
 }
 
 // Writes the moves of `line` up to its end (NoMove, or NullMove which never belongs to a
@@ -40,7 +44,7 @@ static void pv_to_text(const uint16_t* line, char* text, int size) {
 // " tbhits N" while endgame tables are open, nothing otherwise.
 static void tb_hits_text(char* text, int size) {
   text[0] = '\0';
-  if (tb_largest() > 0) snprintf(text, size, " tbhits %lld", (long long)SearchCurrent.tb_hits);
+  if (tb_largest() > 0) snprintf(text, size, " tbhits %lld", (long long)SearchCurrent.total_tb_hits);
 }
 
 // One "info depth" line for the line of root move `move`; `rank` (from 1) adds the
@@ -62,10 +66,11 @@ static void send_pv_line(int depth, int rank, int move, int score, int bound,
   tb_hits_text(tb_hits, sizeof tb_hits);
   send("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld%s pv %s", depth,
        SearchCurrent.sel_depth, multipv, mate != 0 ? "mate" : "cp", mate != 0 ? mate : shown,
-       bound_text, SearchCurrent.elapsed * 1000.0, (long long)SearchCurrent.nodes, tb_hits, pv);
+       bound_text, SearchCurrent.elapsed * 1000.0, (long long)SearchCurrent.total_nodes, tb_hits, pv);
 }
 
 void search_update_best() {
+  if (SearchInfo.thread_index != 0) return;  // a helper's lines are its own affair
   search_update_current();
   send_pv_line(SearchBest.at_depth, 0, SearchBest.root_move, SearchBest.score, SearchBest.bound,
                SearchBest.line);
@@ -97,12 +102,19 @@ static void send_progress() {
   char tb_hits[32];
   tb_hits_text(tb_hits, sizeof tb_hits);
   send("info time %.0f nodes %lld nps %.0f%s cpuload %.0f", SearchCurrent.elapsed * 1000.0,
-       (long long)SearchCurrent.nodes, SearchCurrent.nps, tb_hits,
+       (long long)SearchCurrent.total_nodes, SearchCurrent.nps, tb_hits,
        SearchCurrent.cpu_load * 1000.0);
-  send("info hashfull %.0f", trans_hashfull());
+  send("info hashfull %.0f", trans_hashfull(threads_fresh()));
 }
 
 void search_check() {
+  if (SearchInfo.thread_index != 0) {
+    // A helper: it reports its figures and ends its search with the main thread's.
+    if (threads_helper_check()) {
+      longjmp(SearchInfo.abort_point, 1);
+    }
+    return;
+  }
   search_update_current();
 
   if (SearchCurrent.elapsed >= SearchInfo.last_report + 1.0) {
@@ -123,11 +135,11 @@ void search_check() {
       SearchRoot.stop_pending = true;
     }
   }
-  if (SearchInput.nodes_capped && SearchCurrent.nodes >= SearchInput.node_cap) {
+  if (SearchInput.nodes_capped && SearchCurrent.total_nodes >= SearchInput.node_cap) {
     SearchRoot.stop_pending = true;
   }
 
-  bool over_budget = SearchInput.nodes_bind && SearchCurrent.nodes >= SearchInput.node_cap;
+  bool over_budget = SearchInput.nodes_bind && SearchCurrent.total_nodes >= SearchInput.node_cap;
   if (SearchInfo.may_abort && (SearchInfo.stop_requested || over_budget ||
                                (SearchRoot.stop_pending && !SearchInput.until_stopped))) {
     longjmp(SearchInfo.abort_point, 1);

@@ -1,13 +1,14 @@
 #include "search/search.h"
 
 #include "board/move.h"
+#include "search/threads.h"
 
 search_input_t SearchInput;
-search_info_t SearchInfo;
-search_root_t SearchRoot;
-search_current_t SearchCurrent;
-search_best_t SearchBest;
-search_multipv_t SearchMulti;
+thread_local search_info_t SearchInfo;
+thread_local search_root_t SearchRoot;
+thread_local search_current_t SearchCurrent;
+thread_local search_best_t SearchBest;
+thread_local search_multipv_t SearchMulti;
 
 void search_clear() {
   SearchInput.until_stopped = false;
@@ -21,7 +22,11 @@ void search_clear() {
   SearchInput.node_cap = 0;
   SearchInput.nodes_bind = false;
   list_clear(&SearchInput.search_moves);
+  search_clear_thread();
+  threads_clear_counts();
+}
 
+void search_clear_thread() {
   SearchInfo.may_abort = false;
   SearchInfo.stop_requested = false;
   SearchInfo.check_countdown = 10000;
@@ -51,7 +56,9 @@ void search_clear() {
 
   SearchCurrent.sel_depth = 0;
   SearchCurrent.nodes = 0;
+  SearchCurrent.total_nodes = 0;
   SearchCurrent.tb_hits = 0;
+  SearchCurrent.total_tb_hits = 0;
   SearchCurrent.elapsed = 0.0;
   SearchCurrent.nps = 0.0;
   SearchCurrent.cpu_load = 0.0;

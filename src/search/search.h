@@ -1,15 +1,18 @@
-// The search's state: five global records (what to search, how it is stopped, the root
-// moves and the iteration in progress, the working board with its statistics, and the
-// best line so far), the score scale and the bound kinds.
+// The search's state: five records (what to search, how it is stopped, the root moves and
+// the iteration in progress, the working board with its statistics, and the best line so
+// far), the score scale and the bound kinds. What to search is one record that every
+// search thread reads; the other four are kept per thread, so that each thread searches
+// with its own board, counters and abort point. The main thread's copies are the ones
+// the command loop and the reports read.
 #pragma once
 
 #include <csetjmp>
 #include <cstdint>
 
+#include "base/system.h"
 #include "board/board.h"
 #include "board/move.h"
 #include "movegen/list.h"
-#include "shell/system.h"
 
 // Scores are centipawns for the side to move; mate in n plies from the root is
 // ScoreMate - n, being mated in n plies is n - ScoreMate.
@@ -30,7 +33,8 @@ enum {
   BoundExact = 3,
 };
 
-// What the search is asked to do; filled by "position" and "go".
+// What the search is asked to do; filled by "position" and "go" while no search runs. During
+// a search only the main thread changes it (until_stopped, at "ponderhit").
 struct search_input_t {
   board_t position;
   list_t root_list;     // legal moves of position, generated at search start
@@ -50,7 +54,8 @@ struct search_input_t {
 
 // How the search is stopped.
 struct search_info_t {
-  jmp_buf abort_point;   // search_check jumps back here to abandon the search
+  jmp_buf abort_point;   // search_check jumps back here to abandon this thread's search
+  int thread_index;      // 0 for the main thread; helpers 1 .. Threads - 1 report nothing
   bool may_abort;        // the first iteration is complete
   bool stop_requested;   // "stop" arrived
   int check_countdown;   // nodes left until the next search_check
@@ -77,8 +82,11 @@ struct search_current_t {
   board_t work_board;
   stopwatch_t clock;
   int sel_depth;
-  int64_t nodes;
-  int64_t tb_hits;  // tree nodes answered by the endgame tables
+  int64_t nodes;        // this thread's nodes
+  int64_t total_nodes;  // every thread's nodes (the helpers' as they last reported them);
+                        // refreshed by search_update_current
+  int64_t tb_hits;      // tree nodes that this thread answered from the endgame tables
+  int64_t total_tb_hits;  // the same for every thread, refreshed with total_nodes
   double elapsed;   // seconds, refreshed by search_update_current
   double nps;
   double cpu_load;  // 0 .. 1
@@ -105,15 +113,18 @@ struct search_multipv_t {
 };
 
 extern search_input_t SearchInput;
-extern search_info_t SearchInfo;
-extern search_root_t SearchRoot;
-extern search_current_t SearchCurrent;
-extern search_best_t SearchBest;
-extern search_multipv_t SearchMulti;
+extern thread_local search_info_t SearchInfo;
+extern thread_local search_root_t SearchRoot;
+extern thread_local search_current_t SearchCurrent;
+extern thread_local search_best_t SearchBest;
+extern thread_local search_multipv_t SearchMulti;
 
 // Resets the limits, counters and results before a search (position and root lists, the
 // working board and the stopwatch are left alone).
 void search_clear();
+// The same for the calling thread's own records only (SearchInput is left alone): a
+// helper thread at the start of its search.
+void search_clear_thread();
 
 // Moves to mate printed for a mate score (positive: the side to move mates), 0 for a
 // centipawn score.

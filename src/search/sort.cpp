@@ -1,17 +1,17 @@
 #include "search/sort.h"
 
+#include "base/util.h"
 #include "movegen/move_gen.h"
 #include "movegen/move_legal.h"
 #include "movegen/see.h"
-#include "shell/util.h"
 
 int Code[CodeSize];
 int PosLegalEvasion, PosSEE, PosEvasionQS, PosCheckQS, PosCaptureQS;
 
-uint16_t History[HistorySize];
-uint16_t HistHit[HistorySize];
-uint16_t HistTot[HistorySize];
-uint16_t Killer[256][2];
+thread_local uint16_t History[HistorySize];
+thread_local uint16_t HistHit[HistorySize];
+thread_local uint16_t HistTot[HistorySize];
+thread_local uint16_t Killer[256][2];
 
 // The thresholds come from the built-in history value 9830 (60 % of HistoryMax): the value,
 // its half, third and quarter; the last reduction tier continues the series with a fifth.
@@ -56,7 +56,9 @@ void ordering_reset() {
 }
 
 bool move_is_quiet(int move, const board_t* board) {
-  return (move & MoveKindPromote) == 0 && board->square[move_to(move)] == PieceEmpty;
+  // A Chess960 castle may land on its own rook's square: still a quiet move.
+  return (move & MoveKindPromote) == 0 &&
+         (board->square[move_to(move)] == PieceEmpty || move_is_castle(move));
 }
 
 int capture_order(int move, const board_t* board) {

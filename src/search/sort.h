@@ -49,10 +49,11 @@ extern int Code[CodeSize];
 // Where each stage sequence starts in Code.
 extern int PosLegalEvasion, PosSEE, PosEvasionQS, PosCheckQS, PosCaptureQS;
 
-extern uint16_t History[HistorySize];  // quiet-move history score, 0..16383
-extern uint16_t HistHit[HistorySize];  // cut-offs caused by the quiet move
-extern uint16_t HistTot[HistorySize];  // times it was tried at a node that was cut off
-extern uint16_t Killer[256][2];        // per height, two quiet moves that cut off
+// The learning tables, one set per search thread.
+extern thread_local uint16_t History[HistorySize];  // quiet-move history score, 0..16383
+extern thread_local uint16_t HistHit[HistorySize];  // cut-offs caused by the quiet move
+extern thread_local uint16_t HistTot[HistorySize];  // times tried at a node that was cut off
+extern thread_local uint16_t Killer[256][2];        // per height, two quiet moves that cut off
 
 // Minimum cut-off rate for history pruning: HistoryValue is set from the options at every
 // search start; HistoryThreshold holds the built-in value and its half, third and quarter,
@@ -76,7 +77,7 @@ struct sort_t {
 
 // Fills Code and the five positions (run at every search start).
 void sort_code_init();
-// Killers NoMove, history 0, hit and try counts 1.
+// Killers NoMove, history 0, hit and try counts 1 (the calling thread's tables).
 void ordering_reset();
 
 void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, int height,

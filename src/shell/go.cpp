@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/system.h"
 #include "board/colour.h"
 #include "movegen/move_legal.h"
 #include "search/driver.h"
@@ -10,7 +11,6 @@
 #include "search/search.h"
 #include "shell/loop.h"
 #include "shell/option.h"
-#include "shell/system.h"
 
 enum {
   MovesToGoMax = 30,

@@ -1,10 +1,11 @@
 #include "shell/loop.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/system.h"
 #include "board/fen.h"
 #include "board/move.h"
 #include "board/move_do.h"
@@ -17,10 +18,10 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/sort.h"
+#include "search/threads.h"
 #include "search/trans.h"
 #include "shell/go.h"
 #include "shell/option.h"
-#include "shell/system.h"
 #include "tb/tb.h"
 
 bool Init = false;
@@ -130,13 +131,17 @@ void loop_position(char* line) {
   board_t* board = &SearchInput.position;
   char* fen = strstr(line, "fen ");
   char* moves = strstr(line, "moves ");
+  // Chess960 castling rights in the FEN and king-takes-rook castles in the move texts,
+  // here and in the engine's answers about this position.
+  const bool chess960 = option_get_bool("UCI_Chess960");
   if (fen != nullptr) {
     // The FEN text ends at the blank before "moves ", or at the end of the line.
     if (moves != nullptr && moves > line) moves[-1] = '\0';
-    board_from_fen(board, fen + 4);
+    board_from_fen(board, fen + 4, chess960);
   } else {
-    board_from_fen(board, StartFen);  // "startpos" or any other word
+    board_from_fen(board, StartFen, chess960);  // "startpos" or any other word
   }
+  move_text_set_chess960(chess960, board);
   if (moves != nullptr) position_play(board, moves + 6);
 }
 
@@ -207,6 +212,7 @@ void loop_command(char* line) {
       loop_position(line);
     }
   } else if (text_equal(line, "quit")) {
+    threads_stop();  // no helper searches on while the process ends
     exit(0);
   } else if (text_starts_with(line, "setoption ")) {
     if (!Searching && !Delay) loop_setoption(line);
@@ -242,13 +248,4 @@ void loop_step() {
     exit(0);
   }
   loop_command(line);
-}
-
-void send(const char* format, ...) {
-  char text[SendSize];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  printf("%s\n", text);
 }

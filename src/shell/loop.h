@@ -1,12 +1,11 @@
-// The command loop: the one-time initialisation, the UCI command step with its four state
-// flags, and the output primitive through which every protocol line leaves the engine.
+// The command loop: the one-time initialisation and the UCI command step with its four
+// state flags.
 #pragma once
 
 #include <cstdio>
 
 enum {
   LineSize = 65536,  // input line: at most 65535 characters and the terminator
-  SendSize = 4096,   // output line: at most 4095 characters and the terminator
 };
 
 extern bool Init;       // init() has run; set once, never cleared
@@ -33,7 +32,3 @@ void loop_command(char* line);
 // "position ...": sets SearchInput.position from the FEN after "fen " (the start position
 // when there is none), then plays the moves after "moves ". The text may be modified.
 void loop_position(char* line);
-
-// Writes the printf-formatted line and a newline to standard output in one write; a line
-// longer than SendSize - 1 characters is cut there.
-void send(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "shell/system.h"
+#include "base/system.h"
 #include "tb/tb.h"
 
 // Name, listed, default, type, range text, value.
@@ -33,11 +33,14 @@ uci_option_t Option[] = {
     {"Passed Pawns", true, "100", "spin", "min 0 max 400", nullptr},
     // Options beyond the first 23, with the names GUIs know from other engines.
     {"Move Overhead", true, "10", "spin", "min 0 max 5000", nullptr},
+    {"Threads", true, "1", "spin", "min 1 max 256", nullptr},  // read at every search start
     // Syzygy endgame tablebases: announced only when the build has the probing library.
     {"SyzygyPath", TbBuilt, "<empty>", "string", "", nullptr},
     {"SyzygyProbeDepth", TbBuilt, "1", "spin", "min 1 max 100", nullptr},
     {"Syzygy50MoveRule", TbBuilt, "true", "check", "", nullptr},
     {"SyzygyProbeLimit", TbBuilt, "7", "spin", "min 0 max 7", nullptr},
+    // Chess960 castling in the position command's FEN and in move text.
+    {"UCI_Chess960", true, "false", "check", "", nullptr},
     // Analysis with several lines, and levels for people to play against.
     {"MultiPV", true, "1", "spin", "min 1 max 256", nullptr},
     {"UCI_LimitStrength", true, "false", "check", "", nullptr},

@@ -2,6 +2,7 @@
 
 #include "board/fen.h"
 #include "board/hash.h"
+#include "board/move.h"
 #include "board/move_do.h"
 #include "board/piece.h"
 #include "board/square.h"
@@ -32,4 +33,5 @@ void startup_reset_state() {
   search_clear();
   // Set up before init builds Pst: the start position's sums are 0 either way.
   board_from_fen(&SearchInput.position, StartFen);
+  move_text_set_chess960(false, &SearchInput.position);  // castles as e1g1 until "UCI_Chess960"
 }

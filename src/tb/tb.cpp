@@ -2,14 +2,15 @@
 
 #include <cstring>
 
+#include "base/output.h"
+#include "base/system.h"
 #include "board/move.h"
 #include "board/piece.h"
 #include "board/square.h"
-#include "shell/loop.h"
 #include "shell/option.h"
-#include "shell/system.h"
 
 #ifdef QUILLFIN_TB
+#include <pthread.h>
 #include <tbprobe.h>
 #endif
 
@@ -111,9 +112,15 @@ void tb_position_from_board(const board_t* board, tb_position_t* pos) {
 int tb_probe_outcome(const board_t* board) {
   tb_position_t pos;
   tb_position_from_board(board, &pos);
+  // The library maps and sets up a table at its first probe without a lock of its own
+  // (two search threads setting up one table leak or mix its buffers), so the search
+  // threads take turns.
+  static pthread_mutex_t probe_lock = PTHREAD_MUTEX_INITIALIZER;
+  pthread_mutex_lock(&probe_lock);
   unsigned result = tb_probe_wdl(pos.white, pos.black, pos.kings, pos.queens, pos.rooks,
                                  pos.bishops, pos.knights, pos.pawns, unsigned(board->halfmove_clock),
                                  unsigned(board->castle_rights), pos.ep, pos.white_to_move);
+  pthread_mutex_unlock(&probe_lock);
   return result == TB_RESULT_FAILED ? TbFailed : int(result);
 }
 

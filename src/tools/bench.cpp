@@ -4,14 +4,15 @@
 
 #include <cstdio>
 
+#include "base/system.h"
 #include "board/fen.h"
 #include "board/move.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/trans.h"
 #include "shell/go.h"
 #include "shell/loop.h"
 #include "shell/option.h"
-#include "shell/system.h"
 #include "tools/tool.h"
 
 namespace {
@@ -55,10 +56,13 @@ const int BenchCount = int(sizeof BenchPositions / sizeof BenchPositions[0]);
 
 }  // namespace
 
-bench_result_t bench_run(int depth, FILE* out) {
+bench_result_t bench_run(int depth, int threads, FILE* out) {
   // The engine's one-time initialisation with the default options and no book.
   option_defaults_apply();
   option_store("OwnBook", "false");
+  char threads_text[16];
+  snprintf(threads_text, sizeof threads_text, "%d", threads);
+  option_store("Threads", threads_text);
   trans_startup();
   if (!Init) init();
 
@@ -82,17 +86,23 @@ bench_result_t bench_run(int depth, FILE* out) {
     dup2(fileno(null), 1);
     double start = now_real();  // the search alone is timed, not the table clearing
     parse_go(go_line);
-    result.seconds += now_real() - start;
+    double seconds = now_real() - start;
+    result.seconds += seconds;
     fflush(stdout);
     dup2(saved_out, 1);
 
     char move[MoveStringSize] = "0000";
     if (SearchBest.root_move != NoMove) move_to_string(SearchBest.root_move, move, sizeof move);
-    fprintf(out, "%2d/%d  bestmove %-5s  nodes %lld\n", i + 1, BenchCount, move,
-            (long long)SearchCurrent.nodes);
+    long long nodes = (long long)SearchCurrent.total_nodes;
+    if (threads == 1) {
+      fprintf(out, "%2d/%d  bestmove %-5s  nodes %lld\n", i + 1, BenchCount, move, nodes);
+    } else {
+      fprintf(out, "%2d/%d  bestmove %-5s  nodes %lld  time %.0f\n", i + 1, BenchCount, move,
+              nodes, seconds * 1000.0);
+    }
     fflush(out);
     result.positions++;
-    result.nodes += SearchCurrent.nodes;
+    result.nodes += SearchCurrent.total_nodes;
   }
 
   fclose(null);
@@ -106,14 +116,24 @@ bench_result_t bench_run(int depth, FILE* out) {
 
 int tool_bench(int argc, char** argv) {
   int depth = BenchDefaultDepth;
-  if (argc > 1) return ToolBadUsage;
-  if (argc == 1 && !tool_read_int(argv[0], 1, DepthLimit - 1, &depth)) return ToolBadUsage;
+  int threads = 1;
+  if (argc > 2) return ToolBadUsage;
+  if (argc >= 1 && !tool_read_int(argv[0], 1, DepthLimit - 1, &depth)) return ToolBadUsage;
+  if (argc == 2 && !tool_read_int(argv[1], 1, ThreadsMax, &threads)) return ToolBadUsage;
 
-  bench_result_t result = bench_run(depth, stdout);
+  bench_result_t result = bench_run(depth, threads, stdout);
   double ms = result.seconds * 1000.0;
+  double nps = result.seconds > 0.0 ? double(result.nodes) / result.seconds : 0.0;
   printf("\n");
-  printf("Total time (ms): %.0f\n", ms);
-  printf("Nodes searched: %lld\n", (long long)result.nodes);
-  printf("Nodes/second: %.0f\n", result.seconds > 0.0 ? double(result.nodes) / result.seconds : 0.0);
+  if (threads == 1) {
+    printf("Total time (ms): %.0f\n", ms);
+    printf("Nodes searched: %lld\n", (long long)result.nodes);
+    printf("Nodes/second: %.0f\n", nps);
+  } else {
+    // The node total of several threads varies from run to run: it is no signature.
+    printf("Threads: %d\n", threads);
+    printf("Total time (ms): %.0f\n", ms);
+    printf("Nodes/second: %.0f\n", nps);
+  }
   return 0;
 }

@@ -1,6 +1,8 @@
 // The tool subcommand "bench": a fixed list of positions, each searched to the same depth
-// from a cleared table with the default options. The node total is the engine's
-// signature: a change that alters the search or the evaluation changes it.
+// from a cleared table with the default options. With one thread the node total is the
+// engine's signature: a change that alters the search or the evaluation changes it. With
+// more threads the searches are not repeatable, and the figures that count are the time
+// to the depth and the nodes per second.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +16,8 @@ struct bench_result_t {
   double seconds;
 };
 
-// Searches every bench position to `depth`; one line per position goes to `out`.
-bench_result_t bench_run(int depth, FILE* out);
-// bench [DEPTH]
+// Searches every bench position to `depth` with `threads` search threads; one line per
+// position goes to `out`.
+bench_result_t bench_run(int depth, int threads, FILE* out);
+// bench [DEPTH] [THREADS]
 int tool_bench(int argc, char** argv);

@@ -45,11 +45,12 @@ void eval_tool_print(const board_t* board, FILE* out) {
 }
 
 int tool_eval(int argc, char** argv) {
+  const bool chess960 = tool_take_chess960(&argc, &argv);
   if (argc < 1) return ToolBadUsage;
   char fen[FenTextSize];
   if (!tool_join_args(argc, argv, fen, sizeof fen)) return ToolBadUsage;
   eval_tool_init();  // before the board is read: its piece-square sums come from Pst
-  board_from_fen(&EvalBoard, fen);
+  board_from_fen(&EvalBoard, fen, chess960);
   eval_tool_print(&EvalBoard, stdout);
   return 0;
 }

@@ -10,5 +10,5 @@ void eval_tool_init();
 // Writes the terms of the evaluation of `board` (White's view, opening and endgame), the
 // phase, the two scales, and as the last line "eval N" with the value for the side to move.
 void eval_tool_print(const board_t* board, FILE* out);
-// eval FEN: the FEN may be given as one argument or as several.
+// eval [--chess960] FEN: the FEN may be given as one argument or as several.
 int tool_eval(int argc, char** argv);

@@ -18,10 +18,10 @@ namespace {
 enum { PerftDepthMax = 64, FenTextSize = 4096 };
 
 // Sets the board from the FEN given as the remaining arguments; false when too long.
-bool board_from_args(board_t* board, int count, char** args) {
+bool board_from_args(board_t* board, int count, char** args, bool chess960) {
   char fen[FenTextSize];
   if (!tool_join_args(count, args, fen, sizeof fen)) return false;
-  board_from_fen(board, fen);
+  board_from_fen(board, fen, chess960);
   return true;
 }
 
@@ -48,14 +48,16 @@ uint64_t perft(board_t* board, int depth) {
 }
 
 int tool_perft(int argc, char** argv) {
+  const bool chess960 = tool_take_chess960(&argc, &argv);
   int depth = 0;
   if (argc < 1 || !tool_read_int(argv[0], 0, PerftDepthMax, &depth)) return ToolBadUsage;
   board_t* board = &ToolBoard;
   if (argc == 1) {
-    board_from_fen(board, StartFen);
-  } else if (!board_from_args(board, argc - 1, argv + 1)) {
+    board_from_fen(board, StartFen, chess960);
+  } else if (!board_from_args(board, argc - 1, argv + 1, chess960)) {
     return ToolBadUsage;
   }
+  move_text_set_chess960(chess960, board);
   uint64_t total = 1;
   if (depth > 0) {
     total = 0;
@@ -78,17 +80,20 @@ int tool_perft(int argc, char** argv) {
 }
 
 int tool_key(int argc, char** argv) {
+  const bool chess960 = tool_take_chess960(&argc, &argv);
   if (argc < 1) return ToolBadUsage;
   board_t* board = &ToolBoard;
-  if (!board_from_args(board, argc, argv)) return ToolBadUsage;
+  if (!board_from_args(board, argc, argv, chess960)) return ToolBadUsage;
   std::printf("0x%016" PRIx64 "\n", board->key);
   return 0;
 }
 
 int tool_see(int argc, char** argv) {
+  const bool chess960 = tool_take_chess960(&argc, &argv);
   if (argc < 2) return ToolBadUsage;
   board_t* board = &ToolBoard;
-  if (!board_from_args(board, argc - 1, argv)) return ToolBadUsage;
+  if (!board_from_args(board, argc - 1, argv, chess960)) return ToolBadUsage;
+  move_text_set_chess960(chess960, board);
   const char* text = argv[argc - 1];
   const int move = move_from_text(text, board);
   if (move_text_length(text) != static_cast<int>(std::strlen(text)) ||

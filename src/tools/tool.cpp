@@ -31,3 +31,10 @@ bool tool_read_int(const char* text, int min, int max, int* value) {
   *value = static_cast<int>(n);
   return true;
 }
+
+bool tool_take_chess960(int* argc, char*** argv) {
+  if (*argc < 1 || std::strcmp((*argv)[0], "--chess960") != 0) return false;
+  (*argc)--;
+  (*argv)++;
+  return true;
+}

@@ -10,3 +10,6 @@ enum { ToolBadUsage = -1 };
 bool tool_join_args(int count, char** args, char* text, int size);
 // Reads a whole decimal number in [min, max]; false for anything else.
 bool tool_read_int(const char* text, int min, int max, int* value);
+// Takes a leading "--chess960" off the arguments: true when it was there. The FEN is then
+// read with Chess960 castling rights and castles are written as the king taking its rook.
+bool tool_take_chess960(int* argc, char*** argv);

@@ -20,11 +20,11 @@ struct tool_command_t {
 };
 
 const tool_command_t ToolCommands[] = {
-    {"perft", tool_perft, "perft DEPTH [FEN]"},
-    {"key", tool_key, "key FEN"},
-    {"see", tool_see, "see FEN MOVE"},
-    {"eval", tool_eval, "eval FEN"},
-    {"bench", tool_bench, "bench [DEPTH]"},
+    {"perft", tool_perft, "perft [--chess960] DEPTH [FEN]"},
+    {"key", tool_key, "key [--chess960] FEN"},
+    {"see", tool_see, "see [--chess960] FEN MOVE"},
+    {"eval", tool_eval, "eval [--chess960] FEN"},
+    {"bench", tool_bench, "bench [DEPTH] [THREADS]"},
     {"book", book_main, "book build OUT PGN... [--plies N] [--min-count N] | book show BOOK [FEN]"},
     {"match", tool_match,
      "match --engine CMD [NAME=VALUE...] --engine CMD [NAME=VALUE...] (--tc BASE[+INC] | "

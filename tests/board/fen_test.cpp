@@ -3,6 +3,7 @@
 // process).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "board/board_support.h"
@@ -131,4 +132,90 @@ TEST(FenReader, BadTextAndIllegalPositionsEndTheProcess) {
     EXPECT_EQ(result.err, c.message) << c.fen;
     EXPECT_EQ(result.out, "") << c.fen;
   }
+}
+
+namespace {
+
+// Reads a FEN with Chess960 castling.
+std::unique_ptr<board_t> board_960(const std::string& fen) {
+  board_test_tables();
+  std::unique_ptr<board_t> board(new board_t);
+  board_from_fen(board.get(), fen.c_str(), true);
+  return board;
+}
+
+}  // namespace
+
+TEST(FenReader960, CastlingRightsRoundTripInTheirOwnNotation) {
+  const struct {
+    const char* fen;
+    int rook[4];  // castle_rook of the rights held (White king-side, queen-side, Black ...)
+  } cases[] = {
+      // Shredder-FEN and X-FEN of one start position.
+      {"nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN w GEge - 0 1",
+       {SquareG1, SquareE1, SquareG8, SquareE8}},
+      {"nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN w KQkq - 0 1",
+       {SquareG1, SquareE1, SquareG8, SquareE8}},
+      // X-FEN names an inner rook by its file; Shredder-FEN names every rook so.
+      {"r3k2r/8/8/8/8/8/8/RR2K2R w KBkq - 0 1", {SquareH1, SquareB1, SquareH8, SquareA8}},
+      {"r3k2r/8/8/8/8/8/8/RR2K2R w HBha - 0 1", {SquareH1, SquareB1, SquareH8, SquareA8}},
+      // Standard chess in both notations, and some rights only.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {SquareH1, SquareA1, SquareH8, SquareA8}},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b HAha - 0 1", {SquareH1, SquareA1, SquareH8, SquareA8}},
+      {"1r4kr/8/8/8/8/8/8/1R4KR w Hb - 0 1", {SquareH1, 0, 0, SquareB8}},
+  };
+  for (const auto& c : cases) {
+    auto board = board_960(c.fen);
+    ASSERT_TRUE(board_is_ok(board.get())) << c.fen;
+    for (int i = 0; i < 4; i++) {
+      if (c.rook[i] != 0) {
+        EXPECT_EQ(board->castle_rook[i], c.rook[i]) << c.fen << " right " << i;
+      }
+      EXPECT_EQ((board->castle_rights >> i) & 1, c.rook[i] != 0 ? 1 : 0) << c.fen << " right " << i;
+    }
+    EXPECT_EQ(fen_of(board.get()), c.fen);
+    EXPECT_TRUE(board_equal(board.get(), board_960(fen_of(board.get())).get())) << c.fen;
+  }
+  // A standard position gives the same board under both readers, whatever rights it holds.
+  for (const std::string& fen : perft_fens()) {
+    EXPECT_TRUE(board_equal(board_make(fen.c_str()).get(), board_960(fen).get())) << fen;
+  }
+}
+
+TEST(FenReader960, LetterWithoutItsRookIsAnIllegalPositionWithAClearMessage) {
+  const fen_error_t cases[] = {
+      {"nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN w FEge - 0 1",
+       "board_from_fen(): illegal position: castling right F without a white rook on f1\n"},
+      {"nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN w GEgc - 0 1",
+       "board_from_fen(): illegal position: castling right c without a black rook on c8\n"},
+      {"4k3/8/8/8/8/8/4K3/R6R w HA - 0 1",
+       "board_from_fen(): illegal position: castling right H without the white king on rank 1\n"},
+      // A right given twice, and a letter that names no right, are text errors.
+      {"r3k2r/8/8/8/8/8/8/R3K1RR w HG - 0 1", "board_from_fen(): bad FEN (pos=28)\n"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KH - 0 1", "board_from_fen(): bad FEN (pos=27)\n"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w Kx - 0 1", "board_from_fen(): bad FEN (pos=27)\n"},
+      // K, Q, k, q without a rook on that side are ignored, as in standard chess.
+      {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", nullptr},
+  };
+  for (const fen_error_t& c : cases) {
+    const run_result_t result = run_tool({"perft", "--chess960", "1", c.fen});
+    if (c.message == nullptr) {
+      EXPECT_EQ(result.status, 0) << c.fen << ": " << result.err;
+      continue;
+    }
+    EXPECT_EQ(result.status, 1) << c.fen;
+    EXPECT_EQ(result.err, c.message) << c.fen;
+    EXPECT_EQ(result.out, "") << c.fen;
+    // The reader that reports: the same refusal, -1 for the illegal position.
+    board_t checked;
+    int error_pos = 12345;
+    EXPECT_FALSE(board_from_fen_checked(&checked, c.fen, &error_pos, true)) << c.fen;
+    const std::string message = c.message;
+    const size_t at = message.find("pos=");
+    EXPECT_EQ(error_pos, at == std::string::npos ? -1 : std::atoi(message.c_str() + at + 4))
+        << c.fen;
+  }
+  // Without Chess960 the file letters are text errors, as ever.
+  const run_result_t standard = run_tool({"key", "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1"});
+  EXPECT_EQ(standard.err, "board_from_fen(): bad FEN (pos=26)\n");
 }

@@ -48,6 +48,68 @@ TEST(MakeUnmake, RestoresEveryFieldOverTheReferenceTrees) {
   EXPECT_GT(checked, 1000000);
 }
 
+TEST(MakeUnmake, RestoresEveryFieldOverChess960Trees) {
+  // Castles whose king or rook stays, whose king lands on its rook's square, that swap
+  // king and rook, and whose king moves toward the a file's rook side.
+  const char* const fens[] = {
+      "1r4kr/p1pp1p1p/1pn1pbp1/8/8/1PN1PBP1/P1PP1P1P/1R4KR w HBhb - 0 8",
+      "nqbbrkr1/ppp1pppp/5n2/3p4/3P4/5N2/PPP1PPPP/NQBBRKR1 w GEge - 2 3",
+      "n1rk1bbr/pp1pqppp/2p1pn2/8/8/2P1PN2/PP1PQPPP/N1RK1BBR w CHch - 2 5",
+      "rk2qbbr/ppp2ppp/2np1n2/4p3/4P3/2NP1N2/PPP2PPP/RK2QBBR w AHah - 2 5",
+      "2k3r1/8/8/8/8/8/8/R1K3R1 w AGg - 0 1",
+  };
+  board_test_tables();
+  int checked = 0;
+  for (const char* fen : fens) {
+    std::unique_ptr<board_t> board(new board_t);
+    board_from_fen(board.get(), fen, true);
+    walk(board.get(), 3, &checked);
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(checked, 10000);
+}
+
+TEST(MakeUnmake, Chess960RightsGoWithTheirKingOrRook) {
+  board_test_tables();
+  std::unique_ptr<board_t> board(new board_t);
+  board_from_fen(board.get(), "1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", true);
+  const struct {
+    const char* move;
+    int rights;
+  } steps[] = {
+      {"b1b5", RightWhiteKingside | RightBlackKingside | RightBlackQueenside},  // rook b1 left
+      {"h8h7", RightWhiteKingside | RightBlackQueenside},                       // rook h8 left
+      {"b5b8", RightWhiteKingside},  // rook b8 taken on its square
+      {"g8g7", RightWhiteKingside},  // no right left to lose
+      {"g1g2", RightNone},           // the king moved
+  };
+  for (const auto& step : steps) {
+    board_play(board.get(), {step.move});
+    EXPECT_EQ(board->castle_rights, step.rights) << step.move;
+    // The key, recomputed with its castling terms, and the masks of the rights kept.
+    EXPECT_TRUE(board_is_ok(board.get())) << step.move;
+  }
+  // King e1 and the h1 rook stand as in standard chess, but the queen-side right is the
+  // b1 rook's: the a1 rook leaving, or being taken, keeps it; the b1 rook leaving loses it.
+  board_from_fen(board.get(), "r3k2r/8/8/8/8/8/8/RR2K2R w KBkq - 0 1", true);
+  board_play(board.get(), {"a1a8"});
+  EXPECT_EQ(board->castle_rights, RightWhiteKingside | RightWhiteQueenside | RightBlackKingside);
+  board_play(board.get(), {"h8h1", "b1b2"});
+  EXPECT_EQ(board->castle_rights, RightNone);
+  EXPECT_TRUE(board_is_ok(board.get()));
+
+  // The king-side castle with the king on g1 already: only the rook moves.
+  board_from_fen(board.get(), "6k1/8/8/8/8/8/8/6KR w H - 0 1", true);
+  undo_t undo;
+  move_do(board.get(), move_make(SquareG1, SquareG1, MoveKindCastle), &undo);
+  EXPECT_EQ(board->square[SquareG1], PieceWK);
+  EXPECT_EQ(board->square[SquareF1], PieceWR);
+  EXPECT_EQ(board->square[SquareH1], PieceEmpty);
+  EXPECT_EQ(board->castle_rights, RightNone);
+  EXPECT_EQ(board->capture_square, NoSquare);
+  EXPECT_TRUE(board_is_ok(board.get()));
+}
+
 TEST(MakeUnmake, RestoresPieceListOrderAfterCapturesInTheMiddleOfLists) {
   // The rook on d4 sits in the middle of black's list; capturing it and undoing must put
   // it back at its index, not at the end.

@@ -66,3 +66,41 @@ TEST(MoveEncoding, FieldsAndKinds) {
   EXPECT_FALSE(move_is_under_promote(move_make(SquareB7, SquareA8) | MovePromoteQueen));
   EXPECT_FALSE(move_is_special(move_make(SquareH8, SquareH7)));
 }
+
+TEST(MoveText960, CastlesAreTheKingTakingItsOwnRook) {
+  board_test_tables();
+  auto read = [](const char* fen) {
+    std::unique_ptr<board_t> board(new board_t);
+    board_from_fen(board.get(), fen, true);
+    move_text_set_chess960(true, board.get());
+    return board;
+  };
+  // King f1 between rooks e1 and g1: the king-side castle swaps king and rook.
+  auto swap = read("nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN w GEge - 0 1");
+  EXPECT_EQ(move_from_text("f1g1", swap.get()), move_make(SquareF1, SquareG1) | 0x4000);
+  EXPECT_EQ(move_from_text("f1e1", swap.get()), move_make(SquareF1, SquareC1) | 0x4000);
+  EXPECT_EQ(move_text(move_make(SquareF1, SquareG1) | 0x4000), "f1g1");
+  EXPECT_EQ(move_text(move_make(SquareF1, SquareC1) | 0x4000), "f1e1");
+  EXPECT_EQ(move_text(move_make(SquareF8, SquareC8) | 0x4000), "f8e8");
+  // Landing on its own rook's square, the castle captures nothing.
+  EXPECT_FALSE(move_is_capture(move_make(SquareF1, SquareG1) | 0x4000, swap.get()));
+
+  // The standard start: e1h1 and e8a8 castle, the king's two-file move is no castle.
+  auto start = read(StartFen);
+  EXPECT_EQ(move_from_text("e1h1", start.get()), move_make(SquareE1, SquareG1) | 0x4000);
+  EXPECT_EQ(move_from_text("e1a1", start.get()), move_make(SquareE1, SquareC1) | 0x4000);
+  EXPECT_EQ(move_from_text("e1g1", start.get()), move_make(SquareE1, SquareG1));
+  EXPECT_EQ(move_text(move_make(SquareE1, SquareG1) | 0x4000), "e1h1");
+  EXPECT_EQ(move_text(move_make(SquareE8, SquareC8) | 0x4000), "e8a8");
+  EXPECT_EQ(move_text(move_make(SquareE1, SquareF1)), "e1f1");
+
+  // The king on its castling square already; the rook of a right that is gone.
+  auto moved = read("1r4kr/8/8/8/8/8/8/1R4KR b Hb - 0 1");
+  EXPECT_EQ(move_from_text("g8b8", moved.get()), move_make(SquareG8, SquareC8) | 0x4000);
+  EXPECT_EQ(move_from_text("g8h8", moved.get()), move_make(SquareG8, SquareH8));
+  EXPECT_TRUE(move_text_is_chess960());
+
+  move_text_set_chess960(false, start.get());
+  EXPECT_EQ(move_text(move_make(SquareE1, SquareG1) | 0x4000), "e1g1");
+  EXPECT_EQ(move_from_text("e1g1", start.get()), move_make(SquareE1, SquareG1) | 0x4000);
+}

@@ -66,6 +66,10 @@ TEST(PawnCompute, SkeletonScores) {
       {"4k3/8/8/8/3P4/8/2P5/4K3 w - - 0 1", 0, 0},
       // ... unless an enemy pawn guards the way (c2 -16/-10, b4 isolated -20/-20).
       {"4k3/8/8/8/1p1P4/8/2P5/4K3 w - - 0 1", 4, 10},
+      // ... or a pawn stands on the way, on c4 or c3 (c2 -8/-10, not open; the black
+      // pawn isolated, -10/-20).
+      {"4k3/8/8/8/2pP4/8/2P5/4K3 w - - 0 1", 2, 10},
+      {"4k3/8/8/8/3P4/2p5/2P5/4K3 w - - 0 1", 2, 10},
   };
   for (const pawn_case_t& c : cases) {
     pawn_info_t info = pawn_of(c.fen);

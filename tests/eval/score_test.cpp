@@ -3,6 +3,9 @@
 
 #include "eval_support.h"
 #include "eval/score.h"
+#include "movegen/list.h"
+#include "movegen/move_gen.h"
+#include "test_support.h"
 
 namespace {
 
@@ -161,6 +164,74 @@ TEST(KingSafety, AttackPenalty) {
     board_from_fen(&Board, fen_mirror(c.fen).c_str());
     EXPECT_EQ(king_attack_penalty(&Board, SideBlack), c.penalty) << "mirrored: " << c.why;
   }
+}
+
+namespace {
+
+// The king-attack count as a walk over the enemy piece list: each piece's king-zone moves
+// in list order, a slider's path stepped over the square array.
+int king_attack_walk(const board_t* board, int side) {
+  static const int Weight[16] = {0, 0, 128, 192, 224, 240, 248, 252,
+                                 254, 255, 256, 256, 256, 256, 256, 256};
+  const int king = board_king(board, side);
+  int attackers = 0, units = 0;
+  for (const int* p = board->piece_list[side ^ 1] + 1; *p != NoSquare; p++) {
+    const int code = PieceCode[board->square[*p]];
+    for (const int* d = PieceDeltaDelta[code][DeltaBias + king - *p]; *d != 0; d++) {
+      const int target = *p + *d;
+      if (!square_is_ok(target)) continue;
+      int sq = *p + (code == 0 ? *d : delta_inc_line(*d));
+      while (sq != target && board->square[sq] == PieceEmpty) sq += delta_inc_line(*d);
+      if (sq != target) continue;
+      attackers++;
+      units += KingAttackUnit[board->square[*p]];
+      break;
+    }
+  }
+  return units * 20 * Weight[attackers] / 256;
+}
+
+std::string fen_of(const board_t* board) {
+  char fen[256];
+  board_to_fen(board, fen, sizeof fen);
+  return fen;
+}
+
+}  // namespace
+
+// Every position within two plies of the perft positions, both kings.
+TEST(KingSafety, AttackPenaltyMatchesTheOffsetWalk) {
+  eval_test_weights();
+  int positions = 0, attacked = 0;
+  auto check = [&](const board_t* board) {
+    for (int side = 0; side < 2; side++) {
+      const int expected = king_attack_walk(board, side);
+      ASSERT_EQ(king_attack_penalty(board, side), expected) << fen_of(board);
+      attacked += expected != 0;
+    }
+    positions++;
+  };
+  for (const std::string& fen : perft_fens()) {
+    board_from_fen(&Board, fen.c_str());
+    check(&Board);
+    list_t list;
+    gen_legal_moves(&list, &Board);
+    for (int i = 0; i < list.count; i++) {
+      undo_t undo;
+      move_do(&Board, list.moves[i], &undo);
+      check(&Board);
+      list_t replies;
+      gen_legal_moves(&replies, &Board);
+      for (int j = 0; j < replies.count; j++) {
+        undo_t reply_undo;
+        move_do(&Board, replies.moves[j], &reply_undo);
+        check(&Board);
+        move_undo(&Board, replies.moves[j], &reply_undo);
+      }
+      move_undo(&Board, list.moves[i], &undo);
+    }
+  }
+  EXPECT_GT(attacked, positions / 20);  // the positions do hold king attacks
 }
 
 TEST(KingSafety, AttackersAndShelter) {

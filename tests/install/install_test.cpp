@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "book/book.h"
+#include "shell/option.h"
 #include "test_support.h"
 
 namespace {
@@ -320,17 +321,20 @@ TEST(Documentation, ManualPageAndReadmeListEveryOption) {
               1)
         << "README.md needs a row starting: " << row;
   }
-  // One entry per option: a stale one would make the count differ.
+  // One entry per option: a stale one would make the count differ. The documents also
+  // describe the options that this build leaves out (the Syzygy ones without the library).
+  long unlisted = 0;
+  for (const uci_option_t* row = Option; row->name != nullptr; row++) unlisted += !row->listed;
   EXPECT_EQ(std::count_if(man.begin(), man.end(),
                           [](const std::string& line) {
                             return std::regex_match(line, std::regex("\\.BR .* \" \\(.*\\)\""));
                           }),
-            long(options.size()));
+            long(options.size()) + unlisted);
   EXPECT_EQ(std::count_if(readme.begin(), readme.end(),
                           [](const std::string& line) {
                             return line.rfind("| ", 0) == 0 && line.rfind("| Name |", 0) != 0;
                           }),
-            long(options.size()));
+            long(options.size()) + unlisted);
 }
 
 // Every subcommand in the tool's usage message is in the manual page's synopsis and in the

@@ -1,8 +1,10 @@
 // Difference tables, king-zone tables, the check record and the pin test.
 #include <gtest/gtest.h>
 
+#include "board/bitboard.h"
 #include "board/board_support.h"
 #include "movegen/attack.h"
+#include "test_support.h"
 
 TEST(AttackTables, DifferenceTablesAreIndexedWithTheirBias) {
   board_test_tables();
@@ -100,6 +102,30 @@ TEST(PiecePinned, OnlyTheSoleBlockerBeforeAMatchingSlider) {
   EXPECT_TRUE(piece_pinned(diagonal.get(), SquareC3, SideWhite));
   auto own = board_make("4k3/8/8/B7/8/2N5/8/4K3 w - - 0 1");
   EXPECT_FALSE(piece_pinned(own.get(), SquareC3, SideWhite));
+}
+
+TEST(PinnedBitboard, HoldsExactlyThePiecesThatPiecePinnedFinds) {
+  std::vector<std::string> fens = perft_fens();
+  // Pins on every line, a blocker of each side, and a second blocker that breaks the pin.
+  fens.push_back("3rk3/8/4r3/q7/1P2N3/3B4/2PKP2r/8 w - - 0 1");
+  fens.push_back("q3k3/1P6/8/3b4/8/5N2/6P1/4rB1K w - - 0 1");
+  int pins = 0;
+  for (const std::string& fen : fens) {
+    auto board = board_make(fen);
+    for (int side = 0; side < 2; side++) {
+      uint64_t expected = 0;
+      for (int i = 0; i < 64; i++) {
+        const int sq = SquareFrom64[i];
+        if (piece_is_side(board->square[sq], side) && !piece_is_king(board->square[sq]) &&
+            piece_pinned(board.get(), sq, side)) {
+          expected |= bitboard_of(sq);
+        }
+      }
+      EXPECT_EQ(pinned_bitboard(board.get(), side), expected) << fen << " side " << side;
+      pins += bitboard_count(expected);
+    }
+  }
+  EXPECT_GE(pins, 4);  // the two extra positions hold four pins of their own
 }
 
 TEST(SquareAttacked, OwnMenBlockAndTheTargetMayBeOccupied) {

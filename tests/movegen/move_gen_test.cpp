@@ -334,3 +334,79 @@ TEST(MoveGenCrossCheck, EveryGeneratorAgreesWithMakeAndTest) {
     if (HasFatalFailure()) return;
   }
 }
+
+namespace {
+
+// The pieces' moves (pawns left out) as walks over the square array: pieces in list
+// order, each step of the piece's list in order, a slider's line from the nearest square.
+// `kind` 0: every move (add_moves), 1: captures only, 2: moves to empty squares only.
+void piece_moves_walked(list_t* list, const board_t* board, int kind) {
+  list_clear(list);
+  const int me = board->turn;
+  for (const int* p = board->piece_list[me]; *p != NoSquare; p++) {
+    const int piece = board->square[*p];
+    const bool slider = (piece & KindSliderMask) != 0;
+    for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
+      for (int to = *p + *inc;; to += *inc) {
+        const int target = board->square[to];
+        const bool empty = target == PieceEmpty;
+        const bool enemy = !empty && target != PieceBorder && !piece_is_side(target, me);
+        if ((empty && kind != 1) || (enemy && kind != 2)) list_add(list, move_make(*p, to));
+        if (!empty || !slider) break;
+      }
+    }
+  }
+}
+
+// The generated list starts with exactly the walked piece moves; pawn moves follow.
+void expect_pieces_first(const list_t& generated, const list_t& walked, const board_t* board,
+                         const char* what) {
+  ASSERT_GE(generated.count, walked.count) << what << " " << fen_of(board);
+  for (int i = 0; i < walked.count; i++) {
+    ASSERT_EQ(move_text(generated.moves[i]), move_text(walked.moves[i]))
+        << what << " " << fen_of(board) << " at " << i;
+  }
+  for (int i = walked.count; i < generated.count; i++) {
+    ASSERT_TRUE(piece_is_pawn(board->square[move_from(generated.moves[i])]))
+        << what << " " << fen_of(board) << " " << move_text(generated.moves[i]);
+  }
+}
+
+void order_check_tree(board_t* board, int depth) {
+  list_t generated, walked;
+  list_clear(&generated);
+  add_moves(&generated, board);
+  piece_moves_walked(&walked, board, 0);
+  expect_pieces_first(generated, walked, board, "add_moves");
+  list_clear(&generated);
+  add_captures(&generated, board);
+  piece_moves_walked(&walked, board, 1);
+  expect_pieces_first(generated, walked, board, "add_captures");
+  gen_non_captures(&generated, board);
+  piece_moves_walked(&walked, board, 2);
+  expect_pieces_first(generated, walked, board, "gen_non_captures");
+  if (::testing::Test::HasFatalFailure() || depth == 0) return;
+  list_t list;
+  gen_legal_moves(&list, board);
+  for (int i = 0; i < list.count && !::testing::Test::HasFatalFailure(); i++) {
+    undo_t undo;
+    move_do(board, list.moves[i], &undo);
+    order_check_tree(board, depth - 1);
+    move_undo(board, list.moves[i], &undo);
+  }
+}
+
+}  // namespace
+
+// The search's move order (and so its node counts) rests on the generators' emission order.
+TEST(MoveGenOrder, PieceMovesFollowTheStepListsNearestFirst) {
+  std::vector<std::string> fens = perft_fens();
+  // Queens with captures on several lines at once, above, below and beside them.
+  fens.push_back("4k3/1p1p1p2/8/1p1Q1p2/8/1p1p1p2/8/4K3 w - - 0 1");
+  fens.push_back("4k3/8/2n1n3/3Bb3/2NR1r2/1q1b4/8/4K3 b - - 0 1");
+  for (const std::string& fen : fens) {
+    auto board = board_make(fen);
+    order_check_tree(board.get(), 2);
+    if (HasFatalFailure()) return;
+  }
+}

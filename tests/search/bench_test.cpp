@@ -58,13 +58,35 @@ TEST(Bench, DefaultNodeTotalIsTheSignature) {
   EXPECT_EQ(lines[lines.size() - 2], "Nodes searched: 11038035");
 }
 
-TEST(Bench, BadDepthIsAUsageError) {
-  const std::vector<std::string> bad[] = {{"bench", "0"}, {"bench", "64"}, {"bench", "x"},
-                                          {"bench", "3", "4"}};
+// Several threads: every position still searched to the depth, but the closing lines give
+// the time and the speed only, since the node total is no signature then.
+TEST(Bench, SeveralThreadsReportTimeAndSpeedWithoutASignature) {
+  run_result_t run = run_tool({"bench", "5", "3"}, 120000);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines = split_lines(run.out);
+  ASSERT_GE(lines.size(), 36u);
+  int positions = 0;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("Nodes searched"), std::string::npos) << line;
+    if (line.find("bestmove") == std::string::npos) continue;
+    EXPECT_NE(line.find(" time "), std::string::npos) << line;
+    EXPECT_EQ(line.find("bestmove 0000"), std::string::npos) << line;
+    positions++;
+  }
+  EXPECT_EQ(positions, 32);
+  EXPECT_EQ(lines[lines.size() - 3], "Threads: 3");
+  value_after(lines[lines.size() - 2], "Total time (ms): ");
+  EXPECT_GT(value_after(lines[lines.size() - 1], "Nodes/second: "), 0);
+}
+
+TEST(Bench, BadDepthOrThreadCountIsAUsageError) {
+  const std::vector<std::string> bad[] = {{"bench", "0"},         {"bench", "64"},
+                                          {"bench", "x"},         {"bench", "3", "0"},
+                                          {"bench", "3", "257"},  {"bench", "3", "4", "5"}};
   for (const std::vector<std::string>& args : bad) {
     run_result_t run = run_tool(args);
-    EXPECT_EQ(run.status, 2) << args[1];
-    EXPECT_EQ(run.err, "usage: quillfin-tool bench [DEPTH]\n");
+    EXPECT_EQ(run.status, 2) << args.back();
+    EXPECT_EQ(run.err, "usage: quillfin-tool bench [DEPTH] [THREADS]\n");
   }
 }
 

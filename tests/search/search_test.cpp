@@ -3,6 +3,7 @@
 // quiescence rules, and limits on the search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -367,6 +368,20 @@ TEST(TransCutoffs, MateBoundsCountAtAnyDepth) {
       EXPECT_GT(SearchCurrent.nodes, nodes + 1) << "searched";
     }
   }
+  // Equal bounds of a sufficient draft inside a wide window give the score itself.
+  const int equal_bounds[][3] = {{37, 37, 1}, {37, 38, 0}};  // low, high, cut
+  for (const auto& b : equal_bounds) {
+    board_t* board = node_board(fen);
+    trans_store(board->key, NoMove, 4, b[0], b[1]);
+    const int64_t nodes = SearchCurrent.nodes;
+    int v = full_search(board, -100, 100, 4, 2, pv, CutNode);
+    if (b[2] != 0) {
+      EXPECT_EQ(v, 37);
+      EXPECT_EQ(SearchCurrent.nodes, nodes + 1) << "cut at once";
+    } else {
+      EXPECT_GT(SearchCurrent.nodes, nodes + 1) << "searched";
+    }
+  }
 }
 
 // An aspiration window that the first root move fails is opened on that side and the move
@@ -427,4 +442,262 @@ TEST(RootSearch, TableMoveIsSearchedFirst) {
   search_full_init(&SearchInput.root_list, &SearchInput.position);
   EXPECT_EQ(SearchRoot.moves.moves[0], h2h3);
   EXPECT_EQ(SearchRoot.moves.count, SearchInput.root_list.count);
+}
+
+// A later root move that fails high above the aspiration window is reported as a lower
+// bound (the window is opened only for the first move), and marks the best move changed.
+TEST(RootSearch, LaterMoveAboveTheWindowIsALowerBound) {
+  // Black's queen on d4 hangs to the knight; h2h3, put first by the table, does not take it.
+  const char* fen = "rnb1kbnr/pppp1ppp/8/4p3/3qP3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1";
+  search_test_startup();
+  trans_clear();
+  board_t board;
+  board_from_fen(&board, fen);
+  trans_store(board.key, move_from_text("h2h3", &board), 1, -ScoreInfinite, ScoreInfinite);
+  root_prepare(fen);
+  ASSERT_EQ(move_text(SearchRoot.moves.moves[0]), "h2h3");
+  SearchRoot.prev_score = -500;  // no score drop, which would clear the flags as well
+  SearchRoot.obvious_move = true;
+  SearchRoot.stop_pending = true;
+  full_root(-30, 30, 2, false);
+  EXPECT_EQ(move_text(SearchBest.root_move), "f3d4");
+  EXPECT_GE(SearchBest.score, 30);
+  EXPECT_EQ(SearchBest.bound, BoundLower);
+  // The change of best move tells the time control to look further.
+  EXPECT_TRUE(SearchRoot.best_changed);
+  EXPECT_FALSE(SearchRoot.obvious_move);
+  EXPECT_FALSE(SearchRoot.stop_pending);
+}
+
+// The end of an iteration: which time rule asks the search to stop, measured at the
+// elapsed time, with a soft limit of 5 s.
+TEST(SearchDriver, IterationEndAppliesTheTimeRules) {
+  const double soft = 5.0;
+  struct case_t {
+    const char* what;
+    int depth;
+    double elapsed;
+    int lead;           // first root move's value over the second's
+    bool dropped;       // the score fell by 50 or more in this iteration
+    bool best_changed;  // a later root move took the lead in this iteration
+    bool obvious;       // an obvious move found after depth 1
+    bool stop;
+    bool obvious_after;
+  };
+  const case_t cases[] = {
+      {"a lead of 150 is obvious, below a fifth", 1, soft * 0.2 - 0.01, 150, false, false, false,
+       false, true},
+      {"an obvious move at a fifth", 1, soft * 0.2, 150, false, false, false, true, true},
+      {"a lead of 149 is not obvious", 1, soft * 0.2, 149, false, false, false, false, false},
+      {"an obvious move later on", 4, soft * 0.2, 0, false, false, true, true, true},
+      {"below three fifths", 3, soft * 0.6 - 0.01, 0, false, false, false, false, false},
+      {"at three fifths", 3, soft * 0.6, 0, false, false, false, true, false},
+      {"at three fifths, the best move changed", 3, soft * 0.6, 0, false, true, false, false,
+       false},
+      {"at three fifths, the score dropped", 3, soft * 0.6, 0, true, false, false, false, false},
+      {"at the soft limit, the best move changed", 3, soft, 0, false, true, false, true, false},
+      {"at the soft limit, the score dropped", 3, soft, 0, true, false, false, false, false},
+      {"far past the soft limit, the score dropped", 3, 4 * soft, 0, true, true, false, false,
+       false},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    search_test_startup();
+    search_clear();
+    SearchInput.time_capped = true;
+    SearchInput.soft_time = soft;
+    SearchInput.hard_time = 100 * soft;
+    SearchCurrent.elapsed = c.elapsed;
+    SearchRoot.moves.count = 2;
+    SearchRoot.moves.values[0] = int16_t(40 + c.lead);
+    SearchRoot.moves.values[1] = 40;
+    SearchRoot.dropped = c.dropped;
+    SearchRoot.best_changed = c.best_changed;
+    SearchRoot.obvious_move = c.obvious;
+    SearchBest.score = 77;
+    EXPECT_EQ(search_iteration_end(c.depth), c.stop);
+    EXPECT_EQ(SearchRoot.stop_pending, c.stop);
+    EXPECT_EQ(SearchRoot.obvious_move, c.obvious_after);
+    EXPECT_TRUE(SearchInfo.may_abort);
+    EXPECT_EQ(SearchRoot.prev_score, 77);
+    if (c.depth > 1) {
+      EXPECT_EQ(SearchRoot.dropped_prev, c.dropped);
+      EXPECT_FALSE(SearchRoot.dropped);
+    }
+  }
+
+  // A stop that the limits ask for waits in an infinite search; "stop" itself does not.
+  search_clear();
+  SearchInput.time_capped = true;
+  SearchInput.soft_time = soft;
+  SearchInput.until_stopped = true;
+  SearchCurrent.elapsed = soft;
+  EXPECT_FALSE(search_iteration_end(3));
+  EXPECT_TRUE(SearchRoot.stop_pending);
+  SearchInfo.stop_requested = true;
+  EXPECT_TRUE(search_iteration_end(4));
+  search_clear();
+}
+
+// Delta pruning at a null-window quiescence node far below alpha: a capture is pruned when
+// the node's value + 50 + the captured piece cannot reach alpha, and the node scores that
+// sum; the exceptions are searched.
+TEST(Quiescence, DeltaPruningAndItsExceptions) {
+  const char* knight = "7k/6pp/2n5/8/3N4/8/P7/K7 w - - 0 1";
+  struct case_t {
+    const char* what;
+    const char* fen;
+    int above;  // alpha = the node's lazy value + above
+    int width;  // beta - alpha
+    bool pruned;
+    int value;  // when pruned: the score over the lazy value
+  };
+  const case_t cases[] = {
+      {"a knight", knight, 5000, 1, true, 50 + 325},
+      {"a knight, alpha just reached", knight, 50 + 325, 1, true, 50 + 325},
+      {"a knight, alpha not reached", knight, 50 + 324, 1, false, 0},
+      {"a knight in a wider window", knight, 5000, 2, false, 0},
+      {"en passant counts a pawn", "7k/6pp/8/3pP3/8/8/P7/K7 w - d6 0 1", 5000, 1, true, 50 + 100},
+      {"a queen", "7k/6pp/2q5/8/3N4/8/P7/K7 w - - 0 1", 5000, 1, false, 0},
+      {"a pawn about to promote", "7k/6pp/8/8/3N4/8/P1p5/K7 w - - 0 1", 5000, 1, false, 0},
+      {"a pawn that reaches the seventh", "7k/2n3pp/1P6/8/8/8/P7/K7 w - - 0 1", 5000, 1, false, 0},
+      {"a capture that gives check", "7k/5p1p/8/4N3/8/8/P7/K7 w - - 0 1", 5000, 1, false, 0},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    board_t* board = node_board(c.fen);
+    const int lazy = lazy_estimate(board);
+    const int alpha = lazy + c.above;
+    uint16_t pv[PlyLimit];
+    const int64_t nodes = SearchCurrent.nodes;
+    int v = full_quiescence(board, alpha, alpha + c.width, 0, 1, pv, alpha - 100);
+    if (c.pruned) {
+      EXPECT_EQ(SearchCurrent.nodes, nodes + 1) << "nothing searched";
+      EXPECT_EQ(v, lazy + c.value);
+      EXPECT_EQ(pv[0], NoMove);
+    } else {
+      EXPECT_GT(SearchCurrent.nodes, nodes + 1) << "the capture searched";
+    }
+  }
+}
+
+// History pruning with every quiet move at a cut-off rate of 1 in 4 (4096): after three
+// moves, the second tier reduces a move by one ply, and at depth 3 the floor of
+// 2 x HistoryValue / 3 then skips it. With a "History Threshold" of 0 there is no floor and
+// the reduced moves are searched. Each searched move leaves its position in the table.
+TEST(HistoryPruning, ReducedMovesBelowTheFloorAreSkipped) {
+  // Ten quiet moves, none a check; Black's null move refutes every one at once.
+  const char* fen = "6nk/8/8/8/8/8/PPP5/K1N5 w - - 0 1";
+  struct case_t {
+    const char* threshold;
+    int searched;
+  };
+  const case_t cases[] = {{"60", 3}, {"0", 10}};
+  search_test_startup();  // before the options are set: it applies the defaults
+  option_store("Futility Pruning", "false");
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.threshold);
+    option_store("History Threshold", c.threshold);
+    board_t* board = node_board(fen);
+    for (int i = 0; i < HistorySize; i++) {
+      HistHit[i] = 1;
+      HistTot[i] = 4;
+    }
+    const int alpha = eval(board) + 1000;
+    uint16_t pv[PlyLimit];
+    full_search(board, alpha, alpha + 1, 3, 1, pv, AllNode);
+    list_t legal;
+    gen_legal_moves(&legal, board);
+    ASSERT_EQ(legal.count, 10);
+    int searched = 0;
+    for (int i = 0; i < legal.count; i++) {
+      board_t child = *board;
+      undo_t undo;
+      move_do(&child, legal.moves[i], &undo);
+      int move, low_draft, high_draft, low, high;
+      if (trans_retrieve(child.key, &move, &low_draft, &high_draft, &low, &high)) searched++;
+    }
+    EXPECT_EQ(searched, c.searched);
+  }
+  option_store("History Threshold", "60");
+  option_store("Futility Pruning", "true");
+  search_read_options();
+}
+
+// The null move's search is four plies shallower. With "NullMove Pruning" "Fail High" and
+// the reduction 3 it is left out at depth 5 and more when the static value is below beta,
+// and tried at depths 2 to 4 as always.
+TEST(NullMove, SearchedFourPliesShallowerAndInFailHighModeOnlyWhereTheValueReachesBeta) {
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  uint16_t pv[PlyLimit];
+  search_test_startup();  // before the options are set: it applies the defaults
+  // Depths 2 to 4: the same tree in both modes.
+  for (int depth = 2; depth <= 4; depth++) {
+    SCOPED_TRACE(depth);
+    int64_t nodes[2];
+    const char* modes[] = {"Always", "Fail High"};
+    for (int i = 0; i < 2; i++) {
+      option_store("NullMove Pruning", modes[i]);
+      board_t* board = node_board(fen);
+      const int beta = eval(board) + 50;
+      full_search(board, beta - 1, beta, depth, 1, pv, CutNode);
+      nodes[i] = SearchCurrent.nodes;
+    }
+    EXPECT_EQ(nodes[1], nodes[0]);
+  }
+  // From depth 5: the null move's own search, four plies shallower, stores the position
+  // after it at that draft.
+  struct case_t {
+    const char* mode;
+    int depth;
+    int beta_over_eval;
+    bool tried;
+  };
+  const case_t cases[] = {
+      {"Always", 5, 50, true},
+      {"Always", 7, 50, true},
+      {"Fail High", 5, 50, false},
+      {"Fail High", 5, -50, true},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " depth " + std::to_string(c.depth) + " beta " +
+                 std::to_string(c.beta_over_eval));
+    option_store("NullMove Pruning", c.mode);
+    board_t* board = node_board(fen);
+    const int beta = eval(board) + c.beta_over_eval;
+    full_search(board, beta - 1, beta, c.depth, 1, pv, CutNode);
+    board_t after_null = *board;
+    undo_t undo;
+    null_move_make(&after_null, &undo);
+    int move, low_draft, high_draft, low, high;
+    bool found = trans_retrieve(after_null.key, &move, &low_draft, &high_draft, &low, &high);
+    EXPECT_EQ(found, c.tried);
+    if (found) {
+      EXPECT_EQ(std::max(low_draft, high_draft), c.depth - 4);
+    }
+  }
+  option_store("NullMove Pruning", "Always");
+  search_read_options();
+}
+
+// The fifty-move rule's hundredth half-move is a draw unless the side to move is mated.
+TEST(Search, FiftyMoveDrawYieldsToMate) {
+  struct case_t {
+    const char* fen;
+    bool draw;
+  };
+  const case_t cases[] = {
+      {"6Qk/5K2/8/8/8/8/P7/8 b - - 100 80", false},  // mated
+      {"6Qk/5K2/8/8/8/8/P7/8 b - - 101 80", true},
+      {"7k/8/5K2/8/8/8/P7/7Q b - - 100 80", true},  // in check, Kg8 escapes
+      {"7k/8/5K2/8/8/8/P7/6Q1 b - - 100 80", true},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.fen);
+    board_t* board = node_board(c.fen);
+    EXPECT_EQ(node_draw_test(board), c.draw);
+  }
+  uint16_t pv[PlyLimit];
+  board_t* board = node_board(cases[0].fen);
+  EXPECT_EQ(full_search(board, -ScoreInfinite, ScoreInfinite, 2, 1, pv, PvNode), 1 - ScoreMate);
 }

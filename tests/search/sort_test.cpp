@@ -2,6 +2,7 @@
 // capture values, the losing-capture test, move values and the learning-table updates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -161,6 +162,40 @@ TEST(MoveOrdering, QuietMoveValuesFromKillersAndHistory) {
   EXPECT_EQ(move_value(b, &board, 2, NoMove), 3);
   EXPECT_EQ(move_value(c, &board, 2, NoMove), 700 - 24000);
   EXPECT_EQ(move_value(a, &board, 1, NoMove), -24000);
+}
+
+TEST(MoveOrdering, Chess960CastlesOntoTheirRooksSquareAreQuiet) {
+  // King f1, rooks e1 and g1: the king-side castle lands on g1, where its own rook
+  // stands, and captures nothing. It is ordered, killed and rewarded as a quiet move.
+  search_test_startup();
+  ordering_reset();
+  static board_t board;
+  board_from_fen(&board, "nqbbrkr1/ppp1pppp/5n2/3p4/3P4/5N2/PPP1PPPP/NQBBRKR1 w GEge - 2 3", true);
+  const int castle = move_make(SquareF1, SquareG1, MoveKindCastle);
+  list_t legal;
+  gen_legal_moves(&legal, &board);
+  ASSERT_TRUE(list_contains(&legal, castle));
+  EXPECT_TRUE(move_is_quiet(castle, &board));
+  History[history_slot(castle, &board)] = 900;
+  EXPECT_EQ(move_value(castle, &board, 0, NoMove), 900 - 24000);
+  Killer[1][0] = uint16_t(castle);
+  EXPECT_EQ(move_value(castle, &board, 1, NoMove), 4);
+
+  // As the killer it comes right after the captures; as the hash move, first; and the
+  // iterator hands it out once either way.
+  for (int hash_move : {int(NoMove), castle}) {
+    std::vector<int> moves = drain(&board, 1, hash_move);
+    EXPECT_EQ(std::count(moves.begin(), moves.end(), castle), 1);
+    EXPECT_EQ(moves.size(), size_t(legal.count));
+    if (hash_move == castle) {
+      ASSERT_FALSE(moves.empty());
+      EXPECT_EQ(moves[0], castle);
+    }
+  }
+  ordering_reset();
+  reward_best_move(castle, &board, 3, 2);
+  EXPECT_EQ(Killer[2][0], castle);
+  EXPECT_EQ(History[history_slot(castle, &board)], 9);
 }
 
 TEST(LearningTables, RewardShiftsKillersAndHalvesHistoryRoundingUp) {

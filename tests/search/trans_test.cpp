@@ -59,7 +59,7 @@ TEST(TransSize, PowerOfTwoRoundedDownWithThreeSpareSlots) {
 
 TEST_F(TransTable, EmptySlotsAndClearedState) {
   EXPECT_FALSE(probe(cluster_key(7)).found);
-  const trans_slot_t& slot = Trans.entries[0];
+  const trans_slot_t slot = trans_slot_at(0);
   EXPECT_EQ(slot.key_check, 0u);
   EXPECT_EQ(slot.draft, DepthUnset);
   EXPECT_EQ(slot.move_draft, DepthUnset);
@@ -89,13 +89,13 @@ TEST_F(TransTable, StoresKeepDeeperBoundsAndNeverEraseTheMove) {
   EXPECT_EQ(p.move, 100);
   EXPECT_EQ(p.low, 10);
   EXPECT_EQ(p.high, 50);
-  const trans_slot_t* cluster = &Trans.entries[key & Trans.index_mask];
-  const trans_slot_t* slot = nullptr;
-  for (int i = 0; i < 4; i++)
-    if (cluster[i].key_check == 42) slot = &cluster[i];
-  ASSERT_NE(slot, nullptr);
-  EXPECT_EQ(slot->draft, 7);  // the slot's replacement depth
-  EXPECT_EQ(slot->low_draft, 5);
+  uint32_t index = 0;
+  for (uint32_t i = 0; i < 4; i++)
+    if (trans_slot_at(uint32_t(key & Trans.index_mask) + i).key_check == 42)
+      index = uint32_t(key & Trans.index_mask) + i;
+  ASSERT_NE(index, 0u);
+  EXPECT_EQ(trans_slot_at(index).draft, 7);  // the slot's replacement depth
+  EXPECT_EQ(trans_slot_at(index).low_draft, 5);
 
   trans_store(key, 200, 3, 20, 40);  // shallower: nothing replaced
   p = probe(key);
@@ -113,7 +113,7 @@ TEST_F(TransTable, StoresKeepDeeperBoundsAndNeverEraseTheMove) {
   EXPECT_EQ(p.move, 300);
   EXPECT_EQ(p.low, 30);
   EXPECT_EQ(p.high, 45);
-  EXPECT_EQ(slot->draft, 7);  // a shallower store leaves the slot's depth
+  EXPECT_EQ(trans_slot_at(index).draft, 7);  // a shallower store leaves the slot's depth
 
   // A line store at depth -127 does not displace a searched move, but fills an empty one.
   trans_store(key, 400, -127, -30000, 30000);
@@ -127,12 +127,12 @@ TEST_F(TransTable, StoresKeepDeeperBoundsAndNeverEraseTheMove) {
 
 TEST_F(TransTable, ReplacesTheShallowestOfACurrentClusterAndOldSlotsFirst) {
   trans_next_date();
-  const int drafts[4] = {6, 2, 9, 2};
+  const int drafts[4] = {6, 9, 2, 2};
   for (int i = 0; i < 4; i++) trans_store(cluster_key(10 + i), 1, drafts[i], 0, 0);
   trans_store(cluster_key(99), 2, 12, 0, 0);  // replaces the first slot of draft 2
   EXPECT_TRUE(probe(cluster_key(10)).found);
-  EXPECT_FALSE(probe(cluster_key(11)).found);
-  EXPECT_TRUE(probe(cluster_key(12)).found);
+  EXPECT_TRUE(probe(cluster_key(11)).found);
+  EXPECT_FALSE(probe(cluster_key(12)).found);
   EXPECT_TRUE(probe(cluster_key(13)).found);
   EXPECT_TRUE(probe(cluster_key(99)).found);
 
@@ -141,7 +141,7 @@ TEST_F(TransTable, ReplacesTheShallowestOfACurrentClusterAndOldSlotsFirst) {
   ASSERT_EQ(Trans.age_of_date[1], 15);
   EXPECT_TRUE(probe(cluster_key(10)).found);  // a hit refreshes the date
   trans_store(cluster_key(13), 1, 1, 0, 0);   // so does a store
-  trans_store(cluster_key(12), 1, 1, 0, 0);
+  trans_store(cluster_key(11), 1, 1, 0, 0);
   trans_store(cluster_key(77), 3, 1, 0, 0);   // the old slot of key 99 (draft 12) goes
   EXPECT_FALSE(probe(cluster_key(99)).found);
   EXPECT_TRUE(probe(cluster_key(77)).found);
@@ -164,14 +164,17 @@ TEST_F(TransTable, HashfullCountsSlotsWrittenInThisSearch) {
   EXPECT_EQ(trans_hashfull(), 0.0);
 }
 
+// Each score at its height and in the table, both ways; 29744 is the last that is no mate.
 TEST(TransScores, MateScoresAreStoredRelativeToTheNode) {
-  EXPECT_EQ(score_to_table(29990, 5), 29995);
-  EXPECT_EQ(score_from_table(29995, 5), 29990);
-  EXPECT_EQ(score_to_table(-29990, 5), -29995);
-  EXPECT_EQ(score_from_table(-29995, 5), -29990);
-  EXPECT_EQ(score_to_table(29744, 5), 29744);
-  EXPECT_EQ(score_to_table(-29744, 5), -29744);
-  EXPECT_EQ(score_to_table(150, 9), 150);
+  const int cases[][3] = {
+      // score, height, in the table
+      {29990, 5, 29995}, {-29990, 5, -29995}, {29745, 1, 29746}, {-29745, 1, -29746},
+      {29744, 5, 29744}, {-29744, 5, -29744}, {150, 9, 150},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(score_to_table(c[0], c[1]), c[2]) << c[0];
+    EXPECT_EQ(score_from_table(c[2], c[1]), c[0]) << c[0];
+  }
 }
 
 }  // namespace

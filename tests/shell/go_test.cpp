@@ -373,9 +373,9 @@ TEST(GoPipes, ShortClocksStillSearchAndNeverOverrun) {
     std::vector<std::string> seen;
     ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 5000, &seen));
     EXPECT_LT(ms_since(start), c.clock_ms);
-    // A clock with no usable time answers after one iteration; a real search goes on
-    // (more than one iteration even on a loaded machine).
-    EXPECT_GT(deepest_iteration(seen), 1);
+    // A clock with no usable time answers after one iteration; these reach depth 6 or
+    // more even on a loaded machine.
+    EXPECT_GT(deepest_iteration(seen), 3);
     EXPECT_TRUE(contains(legal_move_texts(fen), bestmove_of(line))) << line;
     EXPECT_EQ(engine_close(&engine), 0);
   }

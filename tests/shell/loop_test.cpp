@@ -42,6 +42,7 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
       "option name Pawn Structure type spin default 100 min 0 max 400",
       "option name Passed Pawns type spin default 100 min 0 max 400",
       "option name Move Overhead type spin default 10 min 0 max 5000",
+      "option name Threads type spin default 1 min 1 max 256",
   };
   if (TbBuilt) {
     lines.insert(lines.end(), {
@@ -51,6 +52,7 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
         "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
     });
   }
+  lines.push_back("option name UCI_Chess960 type check default false");
   lines.insert(lines.end(), {
       "option name MultiPV type spin default 1 min 1 max 256",
       "option name UCI_LimitStrength type check default false",

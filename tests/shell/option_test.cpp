@@ -24,11 +24,14 @@ TEST_F(Options, DefaultsAreStoredAsText) {
   EXPECT_STREQ(Option[0].name, "Hash");
   EXPECT_STREQ(Option[22].name, "Passed Pawns");
   EXPECT_STREQ(Option[23].name, "Move Overhead");
-  EXPECT_STREQ(Option[24].name, "SyzygyPath");
+  EXPECT_STREQ(Option[24].name, "Threads");
+  EXPECT_EQ(option_get_int("Threads"), 1);
+  EXPECT_STREQ(Option[25].name, "SyzygyPath");
   EXPECT_EQ(option_get_int("Hash"), 16);
   EXPECT_TRUE(option_get_bool("OwnBook"));
   EXPECT_FALSE(option_get_bool("Ponder"));
   EXPECT_STREQ(option_get("NullMove Pruning"), "Always");
+  EXPECT_FALSE(option_get_bool("UCI_Chess960"));
 }
 
 TEST_F(Options, StoreFindsNamesInAnyCaseAndRefusesOthers) {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/startup.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/hash.h"
@@ -18,6 +17,8 @@
 #include "movegen/move_gen.h"
 #include "search/search.h"
 #include "shell/loop.h"
+#include "shell/option.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ class Position : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     startup_fill_tables();
+    option_defaults_apply();
   }
 
   // Runs the command on a copy of `line` and returns the board it set up.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "search/search_support.h"
+#include "search/threads.h"
 #include "tb/tb.h"
 #include "test_support.h"
 
@@ -173,6 +174,23 @@ TEST_F(TablebaseEngine, TbhitsAreReportedWhileTablesAreOpen) {
   }
   EXPECT_GT(hits, 0);
   for (const std::string& line : without) EXPECT_EQ(line.find("tbhits"), std::string::npos) << line;
+}
+
+// The helper threads probe the tables too, and their hits count in the reported figure.
+TEST_F(TablebaseEngine, TbhitsOfAllThreadsAddUp) {
+  tb_set_path(syzygy_path().c_str());
+  option_store("Threads", "4");
+  std::vector<std::string> lines = search_run("8/8/7b/3k4/8/8/2r5/KQ6 w - - 0 1", "go depth 9");
+  option_store("Threads", "1");
+  tb_set_path("");
+  EXPECT_GT(SearchCurrent.tb_hits, 0);
+  EXPECT_GT(threads_tb_hits(), 0);
+  EXPECT_EQ(SearchCurrent.total_tb_hits, SearchCurrent.tb_hits + threads_tb_hits());
+  long long reported = -1;
+  for (const std::string& line : lines) {
+    if (line.rfind("info time ", 0) == 0) reported = atoll(word_after(line, "tbhits").c_str());
+  }
+  EXPECT_EQ(reported, SearchCurrent.total_tb_hits);
 }
 
 TEST_F(TablebaseEngine, FoldersWithoutUsableTablesPlayAsBefore) {

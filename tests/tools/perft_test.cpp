@@ -1,6 +1,8 @@
 // quillfin-tool perft, key and see, run as built programs through pipes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_support.h"
 
 namespace {
@@ -34,6 +36,31 @@ TEST(ToolPerft, FenAsSeparateArgumentsOrAsOne) {
   EXPECT_EQ(lines.back(), "Nodes searched: 97862");
 }
 
+TEST(ToolPerft, Chess960ReadsRookFilesAndWritesCastlesAsKingTakesRook) {
+  // A standard position gives the same counts, with its castles written e1h1 and e1a1.
+  const std::string fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  const run_result_t standard = run_tool({"perft", "3", fen});
+  const run_result_t x_fen = run_tool({"perft", "--chess960", "3", fen});
+  const run_result_t shredder =
+      run_tool({"perft", "--chess960", "3",
+                "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w HAha - 0 1"});
+  ASSERT_EQ(x_fen.status, 0) << x_fen.err;
+  EXPECT_EQ(x_fen.out, shredder.out);
+  std::string renamed = standard.out;
+  renamed.replace(renamed.find("e1g1:"), 5, "e1h1:");
+  renamed.replace(renamed.find("e1c1:"), 5, "e1a1:");
+  EXPECT_EQ(x_fen.out, renamed);
+
+  // King f1 between rooks e1 and g1: the king-side castle is f1g1, a swap.
+  const run_result_t swap =
+      run_tool({"perft", "--chess960", "1", "nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN", "w",
+                "GEge", "-", "0", "1"});
+  ASSERT_EQ(swap.status, 0) << swap.err;
+  const std::vector<std::string> lines = split_lines(swap.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "f1g1: 1"), lines.end()) << swap.out;
+  EXPECT_EQ(lines.back(), "Nodes searched: 19");  // 16 pawn moves, Nb3, Ng3 and the castle
+}
+
 TEST(ToolKeyAndSee, PrintTheirValues) {
   const run_result_t key = run_tool({"key", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", "-", "0", "1"});
   EXPECT_EQ(key.status, 0);
@@ -47,6 +74,35 @@ TEST(ToolKeyAndSee, PrintTheirValues) {
   EXPECT_EQ(negative.out, "-900\n");
 }
 
+TEST(ToolKeySeeAndEval, ReadChess960FensWithTheFlag) {
+  // Rook files or KQkq for the same rights: the same key, with the castling terms of
+  // standard chess; without the rights another key.
+  const char* const start = "nqbbrkrn/pppppppp/8/8/8/8/PPPPPPPP/NQBBRKRN";
+  const run_result_t shredder = run_tool({"key", "--chess960", start, "w", "GEge", "-", "0", "1"});
+  const run_result_t x_fen = run_tool({"key", "--chess960", start, "w", "KQkq", "-", "0", "1"});
+  const run_result_t none = run_tool({"key", "--chess960", start, "w", "-", "-", "0", "1"});
+  ASSERT_EQ(shredder.status, 0) << shredder.err;
+  EXPECT_EQ(shredder.out, x_fen.out);
+  EXPECT_NE(shredder.out, none.out);
+  EXPECT_EQ(run_tool({"key", "--chess960", StartFenText()}).out,
+            run_tool({"key", StartFenText()}).out);
+
+  // The castle that lands on its own rook's square is no capture.
+  const run_result_t see =
+      run_tool({"see", "--chess960", start, "w", "GEge", "-", "0", "1", "f1g1"});
+  EXPECT_EQ(see.status, 0) << see.err;
+  EXPECT_EQ(see.out, "0\n");
+
+  const run_result_t eval = run_tool({"eval", "--chess960", start, "w", "GEge", "-", "0", "1"});
+  ASSERT_EQ(eval.status, 0) << eval.err;
+  EXPECT_EQ(split_lines(eval.out).back(), "eval 0");  // a symmetric start
+
+  // Without the flag the rook files are a bad FEN, as ever.
+  const run_result_t standard = run_tool({"eval", start, "w", "GEge", "-", "0", "1"});
+  EXPECT_EQ(standard.status, 1);
+  EXPECT_EQ(standard.err, "board_from_fen(): bad FEN (pos=46)\n");
+}
+
 TEST(ToolArguments, BadArgumentsPrintOneUsageLineAndExitTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -56,6 +112,11 @@ TEST(ToolArguments, BadArgumentsPrintOneUsageLineAndExitTwo) {
       {"perft", "-1"},
       {"perft", "3x"},
       {"perft", "99999999999"},
+      {"perft", "--chess960"},
+      {"perft", "--chess960", "x"},
+      {"key", "--chess960"},
+      {"see", "--chess960", StartFenText()},
+      {"eval", "--chess960"},
       {"key"},
       {"see", "e2e4"},
       {"see", StartFenText(), "e2e5"},

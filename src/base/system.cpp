@@ -1,4 +1,4 @@
-#include "shell/system.h"
+#include "base/system.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -8,7 +8,7 @@
 #include <sys/select.h>
 #include <sys/time.h>
 
-#include "shell/util.h"
+#include "base/util.h"
 
 void my_fatal(const char* format, ...) {
   va_list args;
@@ -105,8 +105,8 @@ double stopwatch_elapsed_cpu(const stopwatch_t* sw) {
   return elapsed;
 }
 
-double stopwatch_cpu_usage(const stopwatch_t* sw) {
-  double real = stopwatch_elapsed_real(sw);
+double stopwatch_cpu_usage(const stopwatch_t* sw, int threads) {
+  double real = stopwatch_elapsed_real(sw) * threads;
   if (real < 0.0) real = 0.0;
   if (real == 0.0) return 0.0;  // below the clock's resolution: no division by zero
   double cpu = stopwatch_elapsed_cpu(sw);

@@ -1,4 +1,4 @@
-#include "shell/system.h"
+#include "base/system.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -66,17 +66,22 @@ stopwatch_t stopped(double real, double cpu) {
 
 TEST(Stopwatch, CpuUsageStaysBetweenZeroAndOne) {
   struct Case {
-    double real, cpu, usage;
+    double real, cpu;
+    int threads;
+    double usage;
   };
   const Case cases[] = {
-      {0.0, 0.5, 0.0},   // no measurable real time: no division by zero
-      {-1.0, 0.5, 0.0},  // a clock step backwards counts as no time
-      {2.0, 0.0, 0.0},   {2.0, -1.0, 0.0}, {2.0, 1.0, 0.5},
-      {1.0, 3.0, 1.0},   // the CPU clock ran ahead of the wall clock
+      {0.0, 0.5, 1, 0.0},   // no measurable real time: no division by zero
+      {-1.0, 0.5, 1, 0.0},  // a clock step backwards counts as no time
+      {2.0, 0.0, 1, 0.0},   {2.0, -1.0, 1, 0.0}, {2.0, 1.0, 1, 0.5},
+      {1.0, 3.0, 1, 1.0},   // the CPU clock ran ahead of the wall clock
+      {2.0, 6.0, 4, 0.75},  // the process clock counts the time of every thread
+      {2.0, 9.0, 4, 1.0},   {0.0, 9.0, 4, 0.0},
   };
   for (const Case& c : cases) {
     stopwatch_t sw = stopped(c.real, c.cpu);
-    EXPECT_DOUBLE_EQ(stopwatch_cpu_usage(&sw), c.usage) << c.real << " " << c.cpu;
+    EXPECT_DOUBLE_EQ(stopwatch_cpu_usage(&sw, c.threads), c.usage)
+        << c.real << " " << c.cpu << " " << c.threads;
   }
 }
 

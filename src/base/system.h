@@ -34,8 +34,9 @@ void stopwatch_reset(stopwatch_t* sw);
 void stopwatch_start(stopwatch_t* sw);
 double stopwatch_elapsed_real(const stopwatch_t* sw);
 double stopwatch_elapsed_cpu(const stopwatch_t* sw);
-// CPU time over real time, between 0 and 1.
-double stopwatch_cpu_usage(const stopwatch_t* sw);
+// CPU time over real time, between 0 and 1. The CPU clock counts every thread of the
+// process: with `threads` running, the real time is counted that many times.
+double stopwatch_cpu_usage(const stopwatch_t* sw, int threads = 1);
 
 bool text_equal(const char* a, const char* b);
 // Equal after folding ASCII letters to lower case; other bytes compare as they are.

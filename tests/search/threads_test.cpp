@@ -1,0 +1,192 @@
+// The parallel search in-process: the table's slots under concurrent writes, the helpers'
+// share of the nodes, the pool between searches and the helpers' spread over the depths.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+
+#include "search/driver.h"
+#include "search/threads.h"
+#include "search_support.h"
+
+namespace {
+
+const char Middlegame[] = "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 0 9";
+
+// Keys of one cluster, each always stored with the same move, bounds and depth: a slot
+// found with anything else mixes two writes.
+struct hammer_t {
+  std::atomic<bool> stop{false};
+  std::atomic<long> mixed{0};
+  std::atomic<long> found{0};
+};
+
+uint64_t hammer_key(int i) { return (uint64_t(0x9E3779B1u * uint32_t(i + 1)) << 32) | 0x5A5Au; }
+int hammer_move(int i) { return 100 + i; }
+int hammer_low(int i) { return -1000 + 37 * i; }
+int hammer_high(int i) { return 1000 + 53 * i; }
+constexpr int HammerKeys = 8;  // twice the slots of a cluster: writes keep replacing slots
+
+void* hammer(void* arg) {
+  hammer_t* h = static_cast<hammer_t*>(arg);
+  unsigned seed = unsigned(reinterpret_cast<uintptr_t>(&seed));
+  while (!h->stop.load()) {
+    seed = seed * 1103515245u + 12345u;
+    int i = int(seed >> 16) % HammerKeys;
+    trans_store(hammer_key(i), hammer_move(i), 7, hammer_low(i), hammer_high(i));
+    int j = int(seed >> 8) % HammerKeys;
+    int move, low_draft, high_draft, low, high;
+    if (trans_retrieve(hammer_key(j), &move, &low_draft, &high_draft, &low, &high)) {
+      h->found++;
+      if (move != hammer_move(j) || low != hammer_low(j) || high != hammer_high(j) ||
+          low_draft != 7 || high_draft != 7) {
+        h->mixed++;
+      }
+    }
+  }
+  return nullptr;
+}
+
+TEST(Threads, TableSlotsNeverMixTwoWrites) {
+  search_test_startup();
+  trans_clear();
+  hammer_t h;
+  pthread_t threads[4];
+  for (pthread_t& t : threads) ASSERT_EQ(pthread_create(&t, nullptr, hammer, &h), 0);
+  usleep(300000);
+  h.stop = true;
+  for (pthread_t& t : threads) pthread_join(t, nullptr);
+  EXPECT_GT(h.found.load(), 1000);
+  EXPECT_EQ(h.mixed.load(), 0);
+  trans_clear();
+}
+
+// Runs `go` on the position (the middlegame by default) with `threads` search threads.
+std::vector<std::string> run_threads(int threads, const char* go, const char* fen = Middlegame) {
+  search_test_startup();
+  option_store("Threads", std::to_string(threads).c_str());
+  std::vector<std::string> lines = search_run(fen, go);
+  option_store("Threads", "1");
+  return lines;
+}
+
+TEST(Threads, HelpersSearchAndAreIdleOnceTheSearchReturns) {
+  std::vector<std::string> lines = run_threads(4, "go depth 9");
+  EXPECT_EQ(threads_count(), 4);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().compare(0, 9, "bestmove "), 0) << lines.back();
+  int64_t helper_nodes = threads_nodes();
+  EXPECT_GT(helper_nodes, 0);
+  EXPECT_EQ(SearchCurrent.total_nodes, SearchCurrent.nodes + helper_nodes);
+  usleep(50000);
+  EXPECT_EQ(threads_nodes(), helper_nodes) << "a helper searched on after the search ended";
+
+  // The pool shrinks and grows between searches, and the next search starts its helpers.
+  threads_set_count(1);
+  EXPECT_EQ(threads_count(), 1);
+  EXPECT_EQ(threads_nodes(), 0);
+  lines = run_threads(8, "go depth 6");
+  EXPECT_EQ(threads_count(), 8);
+  EXPECT_GT(threads_nodes(), 0);
+  threads_set_count(1);
+}
+
+// Both pawns queen and Black wins the white queen: the helpers soon know far deeper
+// bounds than the main thread, whose search to a fixed depth must still take about the
+// nodes it takes alone.
+TEST(Threads, HelpersDoNotMultiplyTheMainThreadsWorkToADepth) {
+  const char fen[] = "8/1P4k1/8/8/8/8/6p1/4K3 b - - 0 1";
+  run_threads(1, "go depth 10", fen);
+  const int64_t alone = SearchCurrent.nodes;
+  int64_t most = 0;
+  for (int run = 0; run < 10; run++) {
+    run_threads(4, "go depth 10", fen);
+    if (SearchCurrent.nodes > most) most = SearchCurrent.nodes;
+  }
+  // With helpers free to run ahead, one run in six took eight to a hundred times as many;
+  // with helpers one depth ahead, one in fifty took four to ten times as many.
+  EXPECT_LT(most, 8 * alone) << "alone " << alone;
+}
+
+// Bytes the process holds from malloc, mapped blocks included.
+size_t heap_in_use() {
+  struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Every helper that ends gives back its material and pawn tables: a GUI that changes
+// "Threads" between games does not make the engine grow.
+TEST(Threads, EndedHelpersGiveBackTheirEvaluationTables) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers keep their own heap, which mallinfo2 does not see";
+#endif
+  run_threads(8, "go depth 2");  // the first round may allocate for good (thread stacks)
+  threads_set_count(1);
+  size_t before = heap_in_use();
+  for (int round = 0; round < 10; round++) {
+    run_threads(8, "go depth 2");
+    threads_set_count(1);
+  }
+  // Seven helpers' tables are over 3 MB a round; what stays must be far less than one.
+  EXPECT_LT(heap_in_use(), before + (size_t(1) << 20));
+}
+
+TEST(Threads, OneThreadSearchesAloneAndRepeatsItsNodeCount) {
+  std::vector<std::string> first = run_threads(1, "go depth 7");
+  int64_t nodes = SearchCurrent.nodes;
+  EXPECT_EQ(threads_count(), 1);
+  EXPECT_EQ(SearchCurrent.total_nodes, nodes);
+  run_threads(1, "go depth 7");
+  EXPECT_EQ(SearchCurrent.nodes, nodes);
+  EXPECT_EQ(first.back().compare(0, 9, "bestmove "), 0);
+}
+
+TEST(Threads, HelpersSpreadOverTheDepths) {
+  // Every helper searches, and deepens steadily: at least one of any eight depths in a row.
+  for (int index = 1; index < ThreadsMax; index++) {
+    int run = 0;
+    for (int depth = 1; depth < DepthLimit; depth++) {
+      run = search_helper_skips(index, depth) ? run + 1 : 0;
+      ASSERT_LT(run, 8) << "helper " << index << " skips up to depth " << depth;
+    }
+  }
+  // The first twenty helpers each take a different set of depths.
+  std::set<std::string> patterns;
+  for (int index = 1; index <= 20; index++) {
+    std::string pattern;
+    for (int depth = 1; depth < 25; depth++) pattern += search_helper_skips(index, depth) ? '-' : 'x';
+    patterns.insert(pattern);
+  }
+  EXPECT_EQ(patterns.size(), 20u);
+}
+
+TEST(Threads, HelpersNeverSearchDeeperThanTheMainThread) {
+  for (int index : {1, 2, 3, 7, 20, 21, ThreadsMax - 1}) {
+    for (int main_depth = 1; main_depth < DepthLimit - 1; main_depth++) {
+      for (int last = 0; last <= main_depth + HelperLead; last++) {
+        int next = search_helper_next_depth(index, last, main_depth);
+        ASSERT_LE(next, main_depth + HelperLead) << index << " " << last << " " << main_depth;
+        // Deeper than the last one, unless the helper waits at the lead for the main thread.
+        if (last < main_depth + HelperLead) {
+          ASSERT_GT(next, last) << index << " " << last << " " << main_depth;
+        } else {
+          ASSERT_EQ(next, last) << index << " " << main_depth;
+        }
+      }
+    }
+    // Behind the main thread, a helper keeps to its own depths.
+    int last = 0;
+    for (int depth = 1; depth < 30; depth++) {
+      if (search_helper_skips(index, depth)) continue;
+      last = search_helper_next_depth(index, last, 40);
+      ASSERT_EQ(last, depth) << index;
+    }
+  }
+}
+
+}  // namespace
