@@ -206,7 +206,9 @@ int book_choose(const entry_t* entries, int count, int (*random)()) {
   return chosen;
 }
 
-int book_move_for(board_t* board) {
+int book_move_weighted(board_t* board, int* weight, int64_t* total_weight) {
+  *weight = 0;
+  *total_weight = 0;
   if (BookFile == nullptr || BookSize <= 0) return NoMove;
   uint64_t key = board->key;
   int64_t first = book_find(BookFile, BookSize, key);
@@ -215,12 +217,16 @@ int book_move_for(board_t* board) {
   // The draw walks the whole run of this key in file order; nothing is cached.
   uint64_t total = 0;
   int chosen = NoMove;
+  int chosen_weight = 0;
   entry_t entry;
   for (int64_t n = first; n < BookSize; n++) {
     read_entry(BookFile, &entry, n);
     if (entry.key != key) break;
     total += entry.weight;
-    if (book_draw(total, entry.weight, uint32_t(rand()))) chosen = entry.move;
+    if (book_draw(total, entry.weight, uint32_t(rand()))) {
+      chosen = entry.move;
+      chosen_weight = entry.weight;
+    }
   }
   if (chosen == NoMove) return NoMove;
 
@@ -229,9 +235,19 @@ int book_move_for(board_t* board) {
   gen_legal_moves(&list, board);
   for (int i = 0; i < list.count; i++) {
     int move = list.moves[i];
-    if ((move & 0xFFF) == (chosen & 0xFFF)) return move;
+    if ((move & 0xFFF) == (chosen & 0xFFF)) {
+      *weight = chosen_weight;
+      *total_weight = int64_t(total);
+      return move;
+    }
   }
   return NoMove;
+}
+
+int book_move_for(board_t* board) {
+  int weight;
+  int64_t total;
+  return book_move_weighted(board, &weight, &total);
 }
 
 int book_move() { return book_move_for(&SearchInput.position); }

@@ -13,6 +13,7 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/sort.h"
+#include "search/strength.h"
 #include "search/threads.h"
 #include "search/trans.h"
 #include "shell/option.h"
@@ -96,8 +97,67 @@ void search_full_init(list_t* list, board_t* board) {
   }
 }
 
+// Limits the root list to the moves of "go searchmoves" that are legal here; with none of
+// them left every legal move stays.
+static void root_limit_to_search_moves(list_t* root) {
+  const list_t* wanted = &SearchInput.search_moves;
+  if (wanted->count == 0) return;
+  list_t kept;
+  list_clear(&kept);
+  for (int i = 0; i < root->count; i++) {
+    int move = root->moves[i];
+    if (list_contains(wanted, move)) list_add_value(&kept, move, root->values[i]);
+  }
+  if (kept.count > 0) *root = kept;
+}
+
+// The book's move for the root, or NoMove; a book move outside "go searchmoves" is not
+// played. The move is named in an "info string" line with its share of the book's weight.
+static int search_book_move() {
+  int weight = 0;
+  int64_t total = 0;
+  int move = book_move_weighted(&SearchInput.position, &weight, &total);
+  if (move == NoMove) return NoMove;
+  if (SearchInput.search_moves.count > 0 && !list_contains(&SearchInput.search_moves, move)) {
+    return NoMove;
+  }
+  char text[MoveStringSize];
+  move_to_string(move, text, sizeof text);
+  int share = total > 0 ? int((int64_t(weight) * 100 + total / 2) / total) : 0;
+  send("info string book move %s (weight %d%%)", text, share);
+  return move;
+}
+
+// With the strength limit on, the move to play is drawn from the best lines of the last
+// completed iteration (not in infinite analysis, which shows the engine's own choice); a
+// line other than the best becomes the best line and is sent.
+static void search_play_at_strength(const strength_plan_t* plan) {
+  bool analysis = SearchInput.until_stopped && !SearchInput.pondering;
+  if (!plan->limited || analysis || SearchMulti.depth == 0) return;
+  int count = SearchMulti.count < StrengthWidth ? SearchMulti.count : StrengthWidth;
+  if (count < 2) return;
+  int k = strength_choose(SearchMulti.score, count, plan->margin, strength_random);
+  if (k == 0) return;  // the best line stands
+  SearchBest.root_move = SearchMulti.line[k][0];
+  SearchBest.score = SearchMulti.score[k];
+  SearchBest.bound = BoundExact;
+  SearchBest.at_depth = SearchMulti.depth;
+  pv_copy(SearchBest.line, SearchMulti.line[k]);
+  search_update_best();
+}
+
 void search() {
-  threads_set_count(search_option_int("Threads"));
+  // Several lines for MultiPV, and for the choice of a limited strength.
+  strength_plan_t plan = {false, 0, 0};
+  if (option_get_bool("UCI_LimitStrength")) plan = strength_plan(search_option_int("UCI_Elo"));
+  int shown = search_option_int("MultiPV");
+  SearchMulti.shown = shown;
+  SearchMulti.width = plan.limited && shown < StrengthWidth ? StrengthWidth : shown;
+  SearchMulti.depth = 0;
+  SearchMulti.count = 0;
+
+  // A strength level is measured with one thread: it searches alone, whatever "Threads" says.
+  threads_set_count(plan.limited ? 1 : search_option_int("Threads"));
   if (threads_count() > 1) {
     // The helpers' nodes add up between the main thread's checks: it looks at the input
     // and the limits as often as they look at the stop flag.
@@ -110,7 +170,7 @@ void search() {
   bool own_book = option_get_bool("OwnBook") && !option_get_bool("UCI_Chess960");
   if (own_book) book_report();
   if (own_book && !SearchInput.until_stopped && BookFile != nullptr && BookSize > 0) {
-    int move = book_move();
+    int move = search_book_move();
     if (move != NoMove) {
       SearchBest.root_move = move;
       SearchBest.score = 1;
@@ -123,7 +183,25 @@ void search() {
     }
   }
 
+  if (plan.limited) {
+    // A budget below the check interval needs checks that come often enough to keep it.
+    if (!SearchInput.nodes_capped || SearchInput.node_cap > plan.node_budget) {
+      SearchInput.nodes_capped = true;
+      SearchInput.node_cap = plan.node_budget;
+    }
+    // Pondering keeps to the budget too (else a level would think without limit on the
+    // opponent's time); the move is held until "ponderhit" or "stop".
+    if (SearchInput.pondering) SearchInput.nodes_bind = true;
+    int64_t interval = plan.node_budget / 8;
+    if (interval < 64) interval = 64;
+    if (interval < SearchInfo.check_interval) {
+      SearchInfo.check_interval = int(interval);
+      SearchInfo.check_countdown = int(interval);
+    }
+  }
+
   gen_legal_moves(&SearchInput.root_list, &SearchInput.position);
+  root_limit_to_search_moves(&SearchInput.root_list);
   // In the endgame tables: only the moves that keep the best outcome are searched.
   tb_root_filter(&SearchInput.root_list, &SearchInput.position);
   if (SearchInput.root_list.count <= 1) {
@@ -136,6 +214,7 @@ void search() {
     // stop with the main thread, so that their last nodes count in the figures.
     threads_stop();
     search_update_current();
+    search_play_at_strength(&plan);
     return;
   }
 
@@ -149,7 +228,10 @@ void search() {
     SearchRoot.best_changed = false;
     SearchCurrent.work_board = SearchInput.position;
 
-    if (depth == 1) {
+    if (SearchMulti.width > 1) {
+      full_root_multi(depth);
+      search_send_multipv();
+    } else if (depth == 1) {
       full_root(-ScoreInfinite, ScoreInfinite, 1, true);
     } else {
       full_root(SearchRoot.prev_score - AspirationWindow,
@@ -162,8 +244,11 @@ void search() {
          (long long)SearchCurrent.total_nodes, SearchCurrent.nps);
 
     if (search_iteration_end(depth)) break;
+    // While pondering, a strength level still keeps to its node budget.
+    if (SearchInput.nodes_bind && SearchCurrent.total_nodes >= SearchInput.node_cap) break;
   }
   threads_stop();
+  search_play_at_strength(&plan);
 }
 
 bool search_helper_skips(int index, int depth) {

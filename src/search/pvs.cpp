@@ -151,6 +151,119 @@ int full_root(int alpha, int beta, int depth, bool exact_all) {
   return best;
 }
 
+// Lines of the root moves searched with an exact score in this iteration, by list index.
+static uint16_t RootLine[MoveListCapacity][PlyLimit];
+
+int full_root_multi(int depth) {
+  SearchCurrent.nodes++;
+  SearchInfo.check_countdown--;
+
+  list_t* list = &SearchRoot.moves;
+  board_t* board = &SearchCurrent.work_board;
+  if (list->count == 0) return ScoreNone;
+  for (int i = 0; i < list->count; i++) list->values[i] = int16_t(ScoreNone);
+
+  attack_t attack;
+  attack_set(&attack, board);
+  bool single_reply = attack_is_check(&attack) && list->count == 1;
+
+  const int width = SearchMulti.width;
+  int top[MoveListCapacity];  // exact scores so far, best first, at most `width` of them
+  int top_count = 0;
+  int best = ScoreNone;
+  uint16_t child_pv[PlyLimit];
+  undo_t undo;
+
+  for (int i = 0; i < list->count; i++) {
+    int move = list->moves[i];
+    SearchRoot.iter_depth = depth;
+    SearchRoot.cur_move = move;
+    SearchRoot.cur_index = i;
+    send_currmove(move, i);
+
+    int new_depth = full_new_depth(depth, move, board, single_reply, true);
+    move_do(board, move, &undo);
+    // Until `width` lines are held every move gets the full window; after that a move
+    // must beat the weakest line kept, in a null-window test first. At a won or lost root
+    // in the endgame tables a move's value is its table score, which a null-window test
+    // of the search's value cannot decide: those moves get the full window too.
+    bool line_free = top_count < width;
+    bool tb_ranked = tb_root_value(move, 0) != 0;
+    int floor = line_free ? -ScoreInfinite : top[width - 1];
+    int v;
+    bool exact;
+    if (line_free || tb_ranked) {
+      v = -full_search(board, -ScoreInfinite, ScoreInfinite, new_depth, 1, child_pv, PvNode);
+      v = tb_root_value(move, v);  // in the endgame tables: ranked by distance to zeroing
+      exact = line_free || v > floor;
+    } else {
+      v = -full_search(board, -floor - 1, -floor, new_depth, 1, child_pv, CutNode);
+      exact = false;
+      if (v > floor) {
+        send_currmove(move, i);
+        v = -full_search(board, -ScoreInfinite, ScoreInfinite, new_depth, 1, child_pv, PvNode);
+        exact = v > floor;
+      }
+    }
+    move_undo(board, move, &undo);
+
+    if (!exact) {
+      // Only a bound: kept below every line held, so the sort leaves the lines on top.
+      list->values[i] = int16_t(v < floor - 1 ? v : floor - 1);
+      continue;
+    }
+    list->values[i] = int16_t(v);
+    pv_cat(RootLine[i], move, child_pv);
+    int at = top_count < width ? top_count++ : width - 1;
+    while (at > 0 && top[at - 1] < v) {
+      top[at] = top[at - 1];
+      at--;
+    }
+    top[at] = v;
+
+    if (v > best) {
+      if (best != ScoreNone) {
+        SearchRoot.best_changed = true;
+        SearchRoot.obvious_move = false;
+        SearchRoot.stop_pending = false;
+      }
+      best = v;
+      SearchBest.root_move = move;
+      SearchBest.score = v;
+      SearchBest.bound = BoundExact;
+      SearchBest.at_depth = depth;
+      pv_cat(SearchBest.line, move, child_pv);
+      search_note_best();
+    }
+  }
+
+  // The lines in rank order: the sort is stable, so each is found by its first move.
+  uint16_t moves_before[MoveListCapacity];
+  for (int i = 0; i < list->count; i++) moves_before[i] = list->moves[i];
+  list_sort_values(list);
+  SearchMulti.depth = depth;
+  SearchMulti.count = top_count;
+  for (int rank = 0; rank < top_count; rank++) {
+    int j = 0;
+    while (moves_before[j] != list->moves[rank]) j++;
+    SearchMulti.score[rank] = list->values[rank];
+    pv_copy(SearchMulti.line[rank], RootLine[j]);
+  }
+
+  // Every line goes into the table, the best last so that its root entry wins.
+  for (int rank = top_count - 1; rank >= 0; rank--) {
+    int line_move = SearchMulti.line[rank][0];
+    move_do(board, line_move, &undo);
+    pv_fill(SearchMulti.line[rank] + 1, board);
+    move_undo(board, line_move, &undo);
+  }
+  int best_move = SearchBest.line[0];
+  if (best_move != NoMove && best_move != NullMove) {
+    trans_store(board->key, best_move, -127, -ScoreInfinite, ScoreInfinite);
+  }
+  return best;
+}
+
 void pv_fill(const uint16_t* pv, board_t* board) {
   int move = pv[0];
   if (move == NoMove || move == NullMove) return;

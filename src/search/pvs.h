@@ -29,6 +29,10 @@ extern int FutilityDepth;
 // Searches SearchRoot.moves on SearchCurrent.work_board; `exact_all` gives every move a
 // true score (first iteration).
 int full_root(int alpha, int beta, int depth, bool exact_all);
+// The root search when SearchMulti.width > 1: the best `width` moves each get an exact score
+// from the full window; the others only need to fall below the weakest of them. Fills
+// SearchMulti with the lines of the completed iteration.
+int full_root_multi(int depth);
 // Score of a node; `pv` (PlyLimit moves) receives its line, ended by NoMove.
 int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t* pv,
                 int type);

@@ -47,35 +47,54 @@ static void tb_hits_text(char* text, int size) {
   if (tb_largest() > 0) snprintf(text, size, " tbhits %lld", (long long)SearchCurrent.total_tb_hits);
 }
 
+// One "info depth" line for the line of root move `move`; `rank` (from 1) adds the
+// "multipv" field when several lines are shown.
+static void send_pv_line(int depth, int rank, int move, int score, int bound,
+                         const uint16_t* line) {
+  char pv[PvTextSize];
+  pv_to_text(line, pv, PvTextSize);
+
+  // In the endgame tables the root move's table score is shown unless a mate is proven.
+  int shown = tb_root_score(move, score);
+  int mate = search_mate_count(shown);
+  const char* bound_text = "";
+  if (bound == BoundLower) bound_text = " lowerbound";
+  if (bound == BoundUpper) bound_text = " upperbound";
+  char multipv[24] = "";
+  if (rank > 0) snprintf(multipv, sizeof multipv, " multipv %d", rank);
+  char tb_hits[32];
+  tb_hits_text(tb_hits, sizeof tb_hits);
+  send("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld%s pv %s", depth,
+       SearchCurrent.sel_depth, multipv, mate != 0 ? "mate" : "cp", mate != 0 ? mate : shown,
+       bound_text, SearchCurrent.elapsed * 1000.0, (long long)SearchCurrent.total_nodes, tb_hits, pv);
+}
+
 void search_update_best() {
   if (SearchInfo.thread_index != 0) return;  // a helper's lines are its own affair
   search_update_current();
+  send_pv_line(SearchBest.at_depth, 0, SearchBest.root_move, SearchBest.score, SearchBest.bound,
+               SearchBest.line);
+  search_note_best();
+}
 
-  char pv[PvTextSize];
-  pv_to_text(SearchBest.line, pv, PvTextSize);
-
-  int score = SearchBest.score;
-  // In the endgame tables the root move's table score is shown unless a mate is proven.
-  int shown = tb_root_score(SearchBest.root_move, score);
-  int mate = search_mate_count(shown);
-  const char* bound = "";
-  if (SearchBest.bound == BoundLower) bound = " lowerbound";
-  if (SearchBest.bound == BoundUpper) bound = " upperbound";
-  char tb_hits[32];
-  tb_hits_text(tb_hits, sizeof tb_hits);
-  send("info depth %d seldepth %d score %s %d%s time %.0f nodes %lld%s pv %s",
-       SearchBest.at_depth, SearchCurrent.sel_depth, mate != 0 ? "mate" : "cp",
-       mate != 0 ? mate : shown, bound, SearchCurrent.elapsed * 1000.0,
-       (long long)SearchCurrent.total_nodes, tb_hits, pv);
-
+void search_note_best() {
   if (SearchBest.at_depth > 1) {
-    if (score < SearchRoot.prev_score - 49) {
+    if (SearchBest.score < SearchRoot.prev_score - 49) {
       SearchRoot.dropped = true;
       SearchRoot.obvious_move = false;
       SearchRoot.stop_pending = false;
     } else {
       SearchRoot.dropped = false;
     }
+  }
+}
+
+void search_send_multipv() {
+  search_update_current();
+  int shown = SearchMulti.shown < SearchMulti.count ? SearchMulti.shown : SearchMulti.count;
+  for (int i = 0; i < shown; i++) {
+    send_pv_line(SearchMulti.depth, i + 1, SearchMulti.line[i][0], SearchMulti.score[i],
+                 BoundExact, SearchMulti.line[i]);
   }
 }
 
@@ -120,8 +139,9 @@ void search_check() {
     SearchRoot.stop_pending = true;
   }
 
-  if (SearchInfo.may_abort &&
-      (SearchInfo.stop_requested || (SearchRoot.stop_pending && !SearchInput.until_stopped))) {
+  bool over_budget = SearchInput.nodes_bind && SearchCurrent.total_nodes >= SearchInput.node_cap;
+  if (SearchInfo.may_abort && (SearchInfo.stop_requested || over_budget ||
+                               (SearchRoot.stop_pending && !SearchInput.until_stopped))) {
     longjmp(SearchInfo.abort_point, 1);
   }
 }

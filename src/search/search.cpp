@@ -8,9 +8,11 @@ thread_local search_info_t SearchInfo;
 thread_local search_root_t SearchRoot;
 thread_local search_current_t SearchCurrent;
 thread_local search_best_t SearchBest;
+thread_local search_multipv_t SearchMulti;
 
 void search_clear() {
   SearchInput.until_stopped = false;
+  SearchInput.pondering = false;
   SearchInput.depth_capped = false;
   SearchInput.depth_cap = 0;
   SearchInput.time_capped = false;
@@ -18,6 +20,8 @@ void search_clear() {
   SearchInput.hard_time = 0.0;
   SearchInput.nodes_capped = false;
   SearchInput.node_cap = 0;
+  SearchInput.nodes_bind = false;
+  list_clear(&SearchInput.search_moves);
   search_clear_thread();
   threads_clear_counts();
 }
@@ -34,6 +38,11 @@ void search_clear_thread() {
   SearchBest.bound = BoundNone;
   SearchBest.at_depth = 0;
   SearchBest.line[0] = NoMove;
+
+  SearchMulti.width = 1;
+  SearchMulti.shown = 1;
+  SearchMulti.depth = 0;
+  SearchMulti.count = 0;
 
   SearchRoot.iter_depth = 0;
   SearchRoot.cur_move = NoMove;

@@ -39,6 +39,7 @@ struct search_input_t {
   board_t position;
   list_t root_list;     // legal moves of position, generated at search start
   bool until_stopped;   // go infinite / go ponder: no limit ends the search
+  bool pondering;       // go ponder (until_stopped is cleared by ponderhit, this is not)
   bool depth_capped;
   int depth_cap;        // plies
   bool time_capped;
@@ -46,6 +47,9 @@ struct search_input_t {
   double hard_time;     // seconds
   bool nodes_capped;    // go nodes: end once node_cap nodes are counted
   int64_t node_cap;
+  bool nodes_bind;      // node_cap ends the search even while until_stopped (a strength
+                        // level's budget when pondering: the move is then held)
+  list_t search_moves;  // go searchmoves: the root is limited to these legal moves (none: all)
 };
 
 // How the search is stopped.
@@ -97,11 +101,23 @@ struct search_best_t {
   uint16_t line[PlyLimit];  // root_move first, ended by NoMove
 };
 
+// The best lines of the last completed iteration when more than one root move is searched
+// with an exact score (MultiPV, and the strength limit that chooses among them).
+struct search_multipv_t {
+  int width;   // root moves that get an exact score each iteration (1: the usual search)
+  int shown;   // lines sent per iteration (at most width)
+  int depth;   // iteration that produced the lines below; 0 before the first one completes
+  int count;   // lines held: width, or fewer when the root has fewer moves
+  int score[MoveListCapacity];                 // best first
+  uint16_t line[MoveListCapacity][PlyLimit];   // root move first, ended by NoMove
+};
+
 extern search_input_t SearchInput;
 extern thread_local search_info_t SearchInfo;
 extern thread_local search_root_t SearchRoot;
 extern thread_local search_current_t SearchCurrent;
 extern thread_local search_best_t SearchBest;
+extern thread_local search_multipv_t SearchMulti;
 
 // Resets the limits, counters and results before a search (position and root lists, the
 // working board and the stopwatch are left alone).

@@ -5,6 +5,7 @@
 
 #include "base/system.h"
 #include "board/colour.h"
+#include "movegen/move_legal.h"
 #include "search/driver.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -47,6 +48,7 @@ void go_read(const char* line, go_args_t* args) {
   const char* p = line;
   bool first = true;
   int64_t* pending = nullptr;  // the keyword waiting for its value
+  bool in_moves = false;       // after "searchmoves", until the next keyword
   for (;;) {
     while (*p == ' ') p++;
     if (*p == '\0') break;
@@ -64,20 +66,36 @@ void go_read(const char* line, go_args_t* args) {
     }
     if (word_is(word, length, "infinite")) {
       args->infinite = true;
+      in_moves = false;
       continue;
     }
     if (word_is(word, length, "ponder")) {
       args->ponder = true;
+      in_moves = false;
       continue;
     }
+    if (word_is(word, length, "searchmoves")) {
+      in_moves = true;
+      continue;
+    }
+    bool keyword_found = false;
     for (const keyword_t& keyword : keywords) {
       if (word_is(word, length, keyword.name)) {
         *keyword.given = true;
         pending = keyword.value;
+        keyword_found = true;
         break;
       }
     }
-    // Anything else ("searchmoves" and its moves included) is skipped.
+    if (keyword_found) {
+      in_moves = false;
+    } else if (in_moves && length < MoveStringSize &&
+               args->searchmoves_count < MoveListCapacity) {
+      memcpy(args->searchmoves[args->searchmoves_count], word, size_t(length));
+      args->searchmoves[args->searchmoves_count][length] = '\0';
+      args->searchmoves_count++;
+    }
+    // Anything else is skipped.
   }
   if (pending != nullptr) my_fatal("parse_go(): missing argument\n");
 }
@@ -141,6 +159,16 @@ void go_set_limits(const go_args_t* args, int turn, bool ponder_option, int64_t 
   }
 
   if (args->infinite || args->ponder) SearchInput.until_stopped = true;
+  SearchInput.pondering = args->ponder;
+}
+
+void go_set_search_moves(const go_args_t* args, board_t* board) {
+  list_t* moves = &SearchInput.search_moves;
+  list_clear(moves);
+  for (int i = 0; i < args->searchmoves_count; i++) {
+    int move = move_from_text(args->searchmoves[i], board);
+    if (move_is_legal(move, board) && !list_contains(moves, move)) list_add(moves, move);
+  }
 }
 
 void parse_go(const char* line) {
@@ -148,6 +176,7 @@ void parse_go(const char* line) {
   go_read(line, &args);
   go_set_limits(&args, SearchInput.position.turn, option_get_bool("Ponder"),
                 option_get_int("Move Overhead"));
+  go_set_search_moves(&args, &SearchInput.position);
 
   Searching = true;
   Infinite = args.infinite || args.ponder;

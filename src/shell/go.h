@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "board/board.h"
+#include "board/move.h"
+#include "movegen/list.h"
+
 // The numbers of one "go" line; a keyword that did not occur is not `given`.
 struct go_args_t {
   bool wtime_given, btime_given, winc_given, binc_given, movestogo_given, movetime_given,
@@ -13,6 +17,8 @@ struct go_args_t {
   int64_t movestogo, depth, mate, nodes;
   bool infinite;
   bool ponder;
+  int searchmoves_count;  // the words after "searchmoves", up to the next keyword
+  char searchmoves[MoveListCapacity][MoveStringSize];
 };
 
 // Reads the words of a "go" line; fatal "parse_go(): missing argument" when a keyword
@@ -22,5 +28,8 @@ void go_read(const char* line, go_args_t* args);
 // `overhead_ms` (the GUI's lag, "Move Overhead") is taken off the clock and movetime first.
 void go_set_limits(const go_args_t* args, int turn, bool ponder_option,
                    int64_t overhead_ms = 0);
+// SearchInput.search_moves from the "searchmoves" words that are legal moves on `board`
+// (each once); words that are not are dropped.
+void go_set_search_moves(const go_args_t* args, board_t* board);
 // Carries out the whole command, search included.
 void parse_go(const char* line);

@@ -17,6 +17,7 @@
 #include "movegen/move_legal.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/sort.h"
 #include "search/threads.h"
 #include "search/trans.h"
 #include "shell/go.h"
@@ -33,6 +34,8 @@ namespace {
 // The two forms of an option line: with a range text after the value, and without.
 const char OptionLineRange[] = "option name %s type %s default %s %s";
 const char OptionLinePlain[] = "option name %s type %s default %s";
+
+bool option_is_button(const uci_option_t* row) { return text_equal(row->type_name, "button"); }
 
 bool option_has_range(const uci_option_t* row) {
   return row->range_text != nullptr && row->range_text[0] != '\0';
@@ -52,7 +55,9 @@ void loop_uci() {
   send("id author Orlavin, and Tessaly");
   for (const uci_option_t* row = Option; row->name != nullptr; row++) {
     if (!row->listed) continue;
-    if (option_has_range(row)) {
+    if (option_is_button(row)) {
+      send("option name %s type button", row->name);  // an action: it has no value
+    } else if (option_has_range(row)) {
       send(OptionLineRange, row->name, row->type_name, row->value, row->range_text);
     } else {
       send(OptionLinePlain, row->name, row->type_name, row->value);
@@ -61,18 +66,36 @@ void loop_uci() {
   send("uciok");
 }
 
+// A button's action. "Clear Hash" forgets what earlier searches learnt, as a new game does.
+void loop_press(const uci_option_t* row) {
+  if (text_equal_nocase(row->name, "Clear Hash")) {
+    if (Init) trans_clear();
+    ordering_reset();
+  }
+}
+
 // "setoption name <name> value <value>": the name runs up to the blank before "value ",
-// the value is the whole rest of the line.
+// the value is the whole rest of the line. A button is pressed by its name alone (a value
+// after it is ignored).
 void loop_setoption(char* line) {
   char* name = strstr(line, "name ");
+  if (name == nullptr) return;
   char* value = strstr(line, "value ");
-  if (name == nullptr || value == nullptr || name >= value) return;
-  value[-1] = '\0';
+  if (value != nullptr && name < value) {
+    value[-1] = '\0';
+    value += 6;
+  } else {
+    value = nullptr;
+  }
   name += 5;
-  value += 6;
 
   const uci_option_t* row = option_find(name);
   if (row == nullptr) return;
+  if (option_is_button(row)) {
+    loop_press(row);
+    return;
+  }
+  if (value == nullptr) return;
   // A value too long to be announced in one output line is refused, so that "uci"
   // always announces the value that is really set.
   if (option_line_length(row, value) > SendSize - 1) return;

@@ -41,6 +41,11 @@ uci_option_t Option[] = {
     {"SyzygyProbeLimit", TbBuilt, "7", "spin", "min 0 max 7", nullptr},
     // Chess960 castling in the position command's FEN and in move text.
     {"UCI_Chess960", true, "false", "check", "", nullptr},
+    // Analysis with several lines, and levels for people to play against.
+    {"MultiPV", true, "1", "spin", "min 1 max 256", nullptr},
+    {"UCI_LimitStrength", true, "false", "check", "", nullptr},
+    {"UCI_Elo", true, "1500", "spin", "min 1350 max 2100", nullptr},
+    {"Clear Hash", true, "", "button", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

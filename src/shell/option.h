@@ -6,7 +6,7 @@ struct uci_option_t {
   const char* name;          // announced name; compared without regard to case
   bool listed;               // announced by "uci"
   const char* default_text;  // value before any "setoption"
-  const char* type_name;     // "spin", "check", "string" or "combo"
+  const char* type_name;     // "spin", "check", "string", "combo" or "button"
   const char* range_text;    // announced after the value: "min 4 max 1024", "var ...", or ""
   char* value;               // current value, an owned copy; null until the defaults apply
 };

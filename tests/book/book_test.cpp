@@ -219,9 +219,10 @@ TEST(BookEngine, BookMoveIsPlayedAtOnceButNotInInfiniteSearches) {
   run_result_t run = run_engine("setoption name BookFile value " + path +
                                 "\nposition startpos\ngo depth 30\nisready\n");
   std::vector<std::string> lines = split_lines(run.out);
-  ASSERT_GE(lines.size(), 6u);
+  ASSERT_GE(lines.size(), 7u);
   EXPECT_EQ(lines[1], "info string book file " + path);  // the first search names its book
-  EXPECT_EQ(lines[2], "info depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv g1f3");
+  EXPECT_EQ(lines[2], "info string book move g1f3 (weight 100%)");
+  EXPECT_EQ(lines[3], "info depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv g1f3");
   EXPECT_EQ(lines[lines.size() - 2], "bestmove g1f3");
 
   engine_t engine;
@@ -250,6 +251,41 @@ TEST(BookEngine, BookMoveIsPlayedAtOnceButNotInInfiniteSearches) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[1], "readyok");
   EXPECT_EQ(lines[2], "info depth 1");
+  unlink(path.c_str());
+}
+
+// The GUI's log names the book move with its share of the position's weight, and a book
+// move outside "go searchmoves" gives way to a search of the listed moves.
+TEST(BookEngine, InfoStringNamesTheMoveAndItsShareAndSearchmovesOverrulesTheBook) {
+  std::string path = write_book({{key_of(Start), book_squares("e2e4"), 1},
+                                 {key_of(Start), book_squares("d2d4"), 3}});
+  for (int run_index = 0; run_index < 4; run_index++) {
+    run_result_t run = run_engine("setoption name BookFile value " + path +
+                                  "\nposition startpos\ngo depth 5\nisready\n");
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[1], "info string book file " + path);
+    const std::string& bestmove = lines[lines.size() - 2];
+    if (bestmove == "bestmove e2e4") {
+      EXPECT_EQ(lines[2], "info string book move e2e4 (weight 25%)");
+    } else {
+      EXPECT_EQ(bestmove, "bestmove d2d4");
+      EXPECT_EQ(lines[2], "info string book move d2d4 (weight 75%)");
+    }
+  }
+
+  run_result_t run = run_engine("setoption name BookFile value " + path +
+                                "\nposition startpos\ngo depth 2 searchmoves a2a3 e2e4 d2d4\n"
+                                "isready\ngo depth 2 searchmoves g1f3\nisready\n");
+  std::vector<std::string> lines = split_lines(run.out);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "info string book file " + path);
+  EXPECT_EQ(lines[2].rfind("info string book move ", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[lines.size() - 2].rfind("bestmove g1f3", 0), 0u) << lines[lines.size() - 2];
+  for (const std::string& line : lines) {
+    if (&line == &lines[1] || &line == &lines[2]) continue;
+    EXPECT_EQ(line.find("info string"), std::string::npos) << line;
+  }
   unlink(path.c_str());
 }
 

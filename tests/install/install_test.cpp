@@ -154,7 +154,7 @@ TEST_F(Installed, EngineFromAnotherFolderPlaysFromTheInstalledBook) {
   remove_tree(folder);
   EXPECT_EQ(run.status, 0) << run.err;
   // Named once, at the first search, by its installed path.
-  EXPECT_EQ(lines_starting(run.out, "info string"),
+  EXPECT_EQ(lines_starting(run.out, "info string book file"),
             std::vector<std::string>{"info string book file " + book});
   std::vector<std::string> answers = lines_starting(run.out, BookAnswer);
   ASSERT_EQ(answers.size(), 2u) << run.out;  // both replies straight from the book
@@ -201,8 +201,11 @@ TEST(BookLookup, WorkingFolderThenProgramFolder) {
     std::string said = !c.found.empty() ? "info string book file " + c.found
                        : name.empty()     ? "info string book file not set, playing without a book"
                            : "info string book file " + name + " not found, playing without a book";
-    EXPECT_EQ(lines_starting(run.out, "info string"), std::vector<std::string>{said});
+    EXPECT_EQ(lines_starting(run.out, "info string book file"), std::vector<std::string>{said});
     if (c.move != nullptr) {
+      EXPECT_EQ(lines_starting(run.out, "info string book move "),
+                std::vector<std::string>{std::string("info string book move ") + c.move +
+                                         " (weight 100%)"});
       EXPECT_EQ(lines_starting(run.out, "bestmove "), std::vector<std::string>{std::string("bestmove ") + c.move});
     } else {
       EXPECT_TRUE(lines_starting(run.out, BookAnswer).empty()) << run.out;
@@ -214,7 +217,7 @@ TEST(BookLookup, WorkingFolderThenProgramFolder) {
   // program.
   run_result_t run = run_in(work, {program + "/quillfin"},
                             "setoption name BookFile value " + absent + "\nposition startpos\ngo depth 3\n");
-  EXPECT_EQ(lines_starting(run.out, "info string"),
+  EXPECT_EQ(lines_starting(run.out, "info string book file"),
             std::vector<std::string>{"info string book file " + absent +
                                      " not found, playing without a book"});
   EXPECT_TRUE(lines_starting(run.out, BookAnswer).empty()) << run.out;
@@ -299,6 +302,8 @@ TEST(Documentation, ManualPageAndReadmeListEveryOption) {
         listed += (i == 0 ? "" : i + 1 == o.choices.size() ? " or " : ", ") + o.choices[i];
       }
       details = "combo " + listed + "; default " + o.fallback;
+    } else if (o.type == "button") {
+      details = "button";  // an action, without a value
     } else {
       details = o.type + ", default " + o.fallback;
     }
@@ -308,7 +313,8 @@ TEST(Documentation, ManualPageAndReadmeListEveryOption) {
     // A default that markdown would read as a tag ("<empty>") is written as code.
     std::string fallback = o.fallback.find('<') == std::string::npos ? o.fallback
                                                                       : "`" + o.fallback + "`";
-    std::string row = "| " + o.name + " | " + o.type + " | " + fallback + " | " +
+    std::string row = "| " + o.name + " | " + o.type + " | " +
+                      (fallback.empty() ? "" : fallback + " ") + "| " +
                       (range.empty() ? "" : range + " ") + "|";
     EXPECT_EQ(std::count_if(readme.begin(), readme.end(),
                             [&](const std::string& line) { return line.rfind(row, 0) == 0; }),

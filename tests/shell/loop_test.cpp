@@ -53,6 +53,12 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
     });
   }
   lines.push_back("option name UCI_Chess960 type check default false");
+  lines.insert(lines.end(), {
+      "option name MultiPV type spin default 1 min 1 max 256",
+      "option name UCI_LimitStrength type check default false",
+      "option name UCI_Elo type spin default 1500 min 1350 max 2100",
+      "option name Clear Hash type button",
+  });
   lines.push_back("uciok");
   return lines;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,45 @@ TEST_F(TablebaseEngine, FoldersWithoutUsableTablesPlayAsBefore) {
   chmod((broken + "/KRvKR.rtbw").c_str(), 0644);
   std::string remove = "rm -rf '" + root + "'";
   EXPECT_EQ(system(remove.c_str()), 0);
+}
+
+// Several lines at a won root: every line is a table win, ranked by the table's distance
+// (shortest first) and not by the search's own values, each line with its own first move.
+TEST_F(TablebaseEngine, MultiPvLinesAtAWonRootAreRankedByTheTables) {
+  engine_t engine;
+  ASSERT_TRUE(engine_open(&engine));
+  for (const std::string& line :
+       {std::string("setoption name OwnBook value false"),
+        "setoption name SyzygyPath value " + syzygy_path(),
+        std::string("setoption name MultiPV value 6"),
+        std::string("position fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 1"), std::string("go depth 5")}) {
+    engine_send(&engine, line);
+  }
+  std::vector<std::string> seen;
+  std::string best;
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &best, 60000, &seen));
+  EXPECT_EQ(engine_close(&engine), 0);
+
+  std::vector<int> scores;
+  std::vector<std::string> first_moves;
+  for (const std::string& line : seen) {
+    if (line.rfind("info depth 5 ", 0) != 0 || line.find(" multipv ") == std::string::npos) {
+      continue;
+    }
+    EXPECT_EQ(word_after(line, "multipv"), std::to_string(scores.size() + 1)) << line;
+    ASSERT_EQ(word_after(line, "score"), "cp") << line;
+    scores.push_back(std::stoi(word_after(line, "cp")));
+    first_moves.push_back(word_after(line, "pv"));
+  }
+  ASSERT_EQ(scores.size(), 6u);
+  EXPECT_EQ(std::set<std::string>(first_moves.begin(), first_moves.end()).size(), 6u);
+  for (size_t i = 0; i < scores.size(); i++) {
+    EXPECT_GT(scores[i], TbWinScore - 1000) << i;  // a table win, not an evaluation
+    if (i > 0) {
+      EXPECT_LE(scores[i], scores[i - 1]) << i;
+    }
+  }
+  EXPECT_EQ(best.substr(9, best.find(' ', 9) - 9), first_moves[0]);
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#include "search/strength.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+// Anchor levels with their node budget and random allowance; levels in between are
+// interpolated, the budget geometrically and the allowance linearly. Above the last
+// anchor the budget grows on to the full engine at StrengthEloMax.
+struct strength_anchor_t {
+  int elo;
+  double nodes;
+  double margin;
+};
+const strength_anchor_t StrengthAnchors[] = {
+    {1350, 800, 130},
+    {1400, 1000, 120},
+    {1700, 10000, 60},
+    {2000, 100000, 10},
+    {StrengthEloMax, 400000, 0},
+};
+
+uint64_t Seed = 0;
+
+}  // namespace
+
+strength_plan_t strength_plan(int elo) {
+  strength_plan_t plan = {false, 0, 0};
+  if (elo >= StrengthEloMax) return plan;
+  if (elo < StrengthEloMin) elo = StrengthEloMin;
+  int i = 0;
+  while (StrengthAnchors[i + 1].elo < elo) i++;
+  const strength_anchor_t& low = StrengthAnchors[i];
+  const strength_anchor_t& high = StrengthAnchors[i + 1];
+  double f = double(elo - low.elo) / double(high.elo - low.elo);
+  plan.limited = true;
+  plan.node_budget = int64_t(std::lround(low.nodes * std::pow(high.nodes / low.nodes, f)));
+  plan.margin = int(std::lround(low.margin + (high.margin - low.margin) * f));
+  return plan;
+}
+
+int strength_choose(const int* score, int count, int margin, uint32_t (*random)()) {
+  int chosen = 0;
+  int64_t chosen_value = 0;
+  for (int i = 0; i < count; i++) {
+    int64_t bonus = margin > 0 ? int64_t(random() % uint32_t(margin + 1)) : 0;
+    int64_t value = int64_t(score[i]) + bonus;
+    if (i == 0 || value > chosen_value) {
+      chosen = i;
+      chosen_value = value;
+    }
+  }
+  return chosen;
+}
+
+uint32_t strength_random() {
+  if (Seed == 0) {
+    Seed = (uint64_t(time(nullptr)) << 20) ^ uint64_t(getpid()) ^ 0x9E3779B97F4A7C15ull;
+  }
+  // xorshift64*
+  Seed ^= Seed >> 12;
+  Seed ^= Seed << 25;
+  Seed ^= Seed >> 27;
+  return uint32_t((Seed * 0x2545F4914F6CDD1Dull) >> 32);
+}
