@@ -66,18 +66,32 @@ static void send_currmove(int move, int index) {
   }
 }
 
-int full_root(int alpha, int beta, int depth, bool exact_all) {
+// The start of a root search: the root node is counted, the move values are cleared, and
+// the answer says whether the side to move has a single reply to check (whose depth is
+// then not shortened).
+static bool root_start(list_t* list, const board_t* board) {
   SearchCurrent.nodes++;
   SearchInfo.check_countdown--;
-
-  list_t* list = &SearchRoot.moves;
-  board_t* board = &SearchCurrent.work_board;
-  if (list->count == 0) return ScoreNone;
   for (int i = 0; i < list->count; i++) list->values[i] = int16_t(ScoreNone);
 
   attack_t attack;
   attack_set(&attack, board);
-  bool single_reply = attack_is_check(&attack) && list->count == 1;
+  return attack_is_check(&attack) && list->count == 1;
+}
+
+// Root move `index` becomes the one being searched, and is named to the GUI.
+static void root_move_start(int move, int index, int depth) {
+  SearchRoot.iter_depth = depth;
+  SearchRoot.cur_move = move;
+  SearchRoot.cur_index = index;
+  send_currmove(move, index);
+}
+
+int full_root(int alpha, int beta, int depth, bool exact_all) {
+  list_t* list = &SearchRoot.moves;
+  board_t* board = &SearchCurrent.work_board;
+  bool single_reply = root_start(list, board);
+  if (list->count == 0) return ScoreNone;
 
   int old_alpha = alpha;
   int best = ScoreNone;
@@ -86,10 +100,7 @@ int full_root(int alpha, int beta, int depth, bool exact_all) {
 
   for (int i = 0; i < list->count; i++) {
     int move = list->moves[i];
-    SearchRoot.iter_depth = depth;
-    SearchRoot.cur_move = move;
-    SearchRoot.cur_index = i;
-    send_currmove(move, i);
+    root_move_start(move, i, depth);
 
     int new_depth = full_new_depth(depth, move, board, single_reply, true);
     move_do(board, move, &undo);
@@ -155,17 +166,10 @@ int full_root(int alpha, int beta, int depth, bool exact_all) {
 static uint16_t RootLine[MoveListCapacity][PlyLimit];
 
 int full_root_multi(int depth) {
-  SearchCurrent.nodes++;
-  SearchInfo.check_countdown--;
-
   list_t* list = &SearchRoot.moves;
   board_t* board = &SearchCurrent.work_board;
+  bool single_reply = root_start(list, board);
   if (list->count == 0) return ScoreNone;
-  for (int i = 0; i < list->count; i++) list->values[i] = int16_t(ScoreNone);
-
-  attack_t attack;
-  attack_set(&attack, board);
-  bool single_reply = attack_is_check(&attack) && list->count == 1;
 
   const int width = SearchMulti.width;
   int top[MoveListCapacity];  // exact scores so far, best first, at most `width` of them
@@ -176,10 +180,7 @@ int full_root_multi(int depth) {
 
   for (int i = 0; i < list->count; i++) {
     int move = list->moves[i];
-    SearchRoot.iter_depth = depth;
-    SearchRoot.cur_move = move;
-    SearchRoot.cur_index = i;
-    send_currmove(move, i);
+    root_move_start(move, i, depth);
 
     int new_depth = full_new_depth(depth, move, board, single_reply, true);
     move_do(board, move, &undo);
