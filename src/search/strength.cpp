@@ -18,7 +18,7 @@ struct strength_anchor_t {
 const strength_anchor_t StrengthAnchors[] = {
     {1350, 800, 130},
     {1400, 1000, 120},
-    {1700, 10000, 60},
+    {1700, 6500, 70},
     {2000, 100000, 10},
     {StrengthEloMax, 400000, 0},
 };
