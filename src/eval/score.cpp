@@ -130,11 +130,43 @@ void score_pieces(const board_t* board, const material_info_t* mat_info,
   }
 }
 
+namespace {
+
+// Recent shelter penalties. A penalty is a function of the pawns, the king's square and
+// its side's castling rights alone, and the search meets the same few of them again and
+// again: they are kept by a key made of the pawn key and those three, direct-mapped.
+// 16 KiB, small enough to stay in the processor cache beside the evaluation cache.
+enum { ShelterCacheSize = 1024 };
+
+struct shelter_cache_entry_t {
+  uint64_t key;
+  int32_t value;
+  int32_t used;  // 0 for a slot never written
+};
+
+thread_local shelter_cache_entry_t ShelterCache[ShelterCacheSize];
+
+int king_shelter_cached(const board_t* board, int side) {
+  const int rights = board->castle_rights >> (2 * side) & 3;
+  const uint64_t spread = 0x9E3779B97F4A7C15ull;  // odd: distinct inputs stay distinct
+  const uint64_t key =
+      board->pawn_key ^ (uint64_t(board_king(board, side) | side << 8 | rights << 9) + 1) * spread;
+  shelter_cache_entry_t* entry = &ShelterCache[uint32_t(key ^ (key >> 32)) & (ShelterCacheSize - 1)];
+  if (entry->key == key && entry->used != 0) return entry->value;
+  const int value = king_shelter_penalty(board, side);
+  entry->key = key;
+  entry->value = value;
+  entry->used = 1;
+  return value;
+}
+
+}  // namespace
+
 void score_king_safety(const board_t* board, const material_info_t* mat_info, int king[2]) {
   for (int me = 0; me < 2; me++) {
     king[me] = 0;
     if ((mat_info->colour_flags[me] & ColourKingSafety) == 0) continue;
-    king[me] = -king_attack_penalty(board, me) - king_shelter_penalty(board, me);
+    king[me] = -king_attack_penalty(board, me) - king_shelter_cached(board, me);
   }
 }
 
