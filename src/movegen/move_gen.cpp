@@ -554,7 +554,15 @@ void gen_checking_moves(list_t* list, board_t* board) {
     }
   }
 
-  // Direct checks by pieces that are not blockers.
+  // Direct checks by pieces that are not blockers. The empty squares from which a bishop
+  // or a rook would attack the king are those its own attack sets from the king's square
+  // reach; a piece none of whose moves lands there is passed over without a walk.
+  const int king64 = SquareTo64[king];
+  const uint64_t occupied = board_occupied(board);
+  const uint64_t empty = ~occupied;
+  const uint64_t diagonal_checks = bitboard_bishop_attacks(king64, occupied) & empty;
+  const uint64_t straight_checks = bitboard_rook_attacks(king64, occupied) & empty;
+  const uint64_t knight_checks = BitboardKnight[king64] & empty;
   for (const int* p = board->piece_list[me] + 1; *p != NoSquare; p++) {
     const int from = *p;
     bool blocker = false;
@@ -562,12 +570,16 @@ void gen_checking_moves(list_t* list, board_t* board) {
     if (blocker) continue;
     const int piece = square[from];
     if ((piece & KindSliderMask) != 0) {
+      const uint64_t checks = ((piece & KindBishop) != 0 ? diagonal_checks : 0) |
+                              ((piece & KindRook) != 0 ? straight_checks : 0);
+      if ((slider_attacks(piece, from, occupied) & checks) == 0) continue;
       for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
         for (int to = from + *inc; square[to] == PieceEmpty; to += *inc) {
-          if (piece_attack(board, piece, to, king)) list_add(list, move_make(from, to));
+          if ((checks & bitboard_of(to)) != 0) list_add(list, move_make(from, to));
         }
       }
     } else {
+      if ((BitboardKnight[SquareTo64[from]] & knight_checks) == 0) continue;
       for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
         const int to = from + *inc;
         if (square[to] == PieceEmpty && (delta_mask(king - to) & KindKnight) != 0) {
