@@ -155,9 +155,26 @@ void add_captures(list_t* list, const board_t* board) {
     }
   }
 
+  // The pawns with a capture or a promotion, from the bitboards: the walk over the pawn
+  // list, which keeps the generation order, stops once they are all done.
+  const uint64_t file_a = 0x0101010101010101ull;
+  const uint64_t file_h = file_a << 7;
+  const uint64_t pawns = board->piece_bb[WhitePawn12 + me];
+  const uint64_t empty = ~occupied;
+  uint64_t active;
+  if (me == SideWhite) {
+    active = ((enemy & ~file_h) >> 7) | ((enemy & ~file_a) >> 9) |
+             (0x00FF000000000000ull & (empty >> 8));
+  } else {
+    active = ((enemy & ~file_a) << 7) | ((enemy & ~file_h) << 9) | (0xFF00ull & (empty << 8));
+  }
+  active &= pawns;
   const int pawn_inc = PawnMoveInc[me];
-  for (const int* p = board->pawn_list[me]; *p != NoSquare; p++) {
+  for (const int* p = board->pawn_list[me]; active != 0; p++) {
     const int from = *p;
+    const uint64_t bit = bitboard_of(from);
+    if ((active & bit) == 0) continue;
+    active ^= bit;
     const int ahead = from + pawn_inc;
     if ((square[ahead - 1] & opp_bit) != 0) add_pawn_move(list, from, ahead - 1);
     if ((square[ahead + 1] & opp_bit) != 0) add_pawn_move(list, from, ahead + 1);
