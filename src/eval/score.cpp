@@ -151,7 +151,8 @@ int king_shelter_cached(const board_t* board, int side) {
   const uint64_t spread = 0x9E3779B97F4A7C15ull;  // odd: distinct inputs stay distinct
   const uint64_t key =
       board->pawn_key ^ (uint64_t(board_king(board, side) | side << 8 | rights << 9) + 1) * spread;
-  shelter_cache_entry_t* entry = &ShelterCache[uint32_t(key ^ (key >> 32)) & (ShelterCacheSize - 1)];
+  shelter_cache_entry_t* entry =
+      &ShelterCache[uint32_t(key ^ (key >> 32)) & (ShelterCacheSize - 1)];
   if (entry->key == key && entry->used != 0) return entry->value;
   const int value = king_shelter_penalty(board, side);
   entry->key = key;
@@ -317,27 +318,51 @@ void score_patterns(const board_t* board, int* opening, int* endgame) {
 
   // Each group is looked at only when its bishop or king stands on one of its squares,
   // which the bitboards tell at once: most positions have none of these patterns.
-  const uint64_t white_rim = bit_at(0, 6) | bit_at(1, 7) | bit_at(7, 6) | bit_at(6, 7) |
-                             bit_at(0, 5) | bit_at(7, 5);
-  const uint64_t black_rim = bit_at(0, 1) | bit_at(1, 0) | bit_at(7, 1) | bit_at(6, 0) |
-                             bit_at(0, 2) | bit_at(7, 2);
+  const uint64_t white_rim =
+      bit_at(0, 6) | bit_at(1, 7) | bit_at(7, 6) | bit_at(6, 7) | bit_at(0, 5) | bit_at(7, 5);
+  const uint64_t black_rim =
+      bit_at(0, 1) | bit_at(1, 0) | bit_at(7, 1) | bit_at(6, 0) | bit_at(0, 2) | bit_at(7, 2);
 
   // Bishops shut in on the rim by a pawn.
   if ((bb[WhiteBishop12] & white_rim) != 0) {
     if ((sq[SquareA7] == PieceWB && sq[SquareB6] == PieceBP) ||
-        (sq[SquareB8] == PieceWB && sq[SquareC7] == PieceBP)) { op -= 100; eg -= 100; }
+        (sq[SquareB8] == PieceWB && sq[SquareC7] == PieceBP)) {
+      op -= 100;
+      eg -= 100;
+    }
     if ((sq[SquareH7] == PieceWB && sq[SquareG6] == PieceBP) ||
-        (sq[SquareG8] == PieceWB && sq[SquareF7] == PieceBP)) { op -= 100; eg -= 100; }
-    if (sq[SquareA6] == PieceWB && sq[SquareB5] == PieceBP) { op -= 50; eg -= 50; }
-    if (sq[SquareH6] == PieceWB && sq[SquareG5] == PieceBP) { op -= 50; eg -= 50; }
+        (sq[SquareG8] == PieceWB && sq[SquareF7] == PieceBP)) {
+      op -= 100;
+      eg -= 100;
+    }
+    if (sq[SquareA6] == PieceWB && sq[SquareB5] == PieceBP) {
+      op -= 50;
+      eg -= 50;
+    }
+    if (sq[SquareH6] == PieceWB && sq[SquareG5] == PieceBP) {
+      op -= 50;
+      eg -= 50;
+    }
   }
   if ((bb[BlackBishop12] & black_rim) != 0) {
     if ((sq[SquareA2] == PieceBB && sq[SquareB3] == PieceWP) ||
-        (sq[SquareB1] == PieceBB && sq[SquareC2] == PieceWP)) { op += 100; eg += 100; }
+        (sq[SquareB1] == PieceBB && sq[SquareC2] == PieceWP)) {
+      op += 100;
+      eg += 100;
+    }
     if ((sq[SquareH2] == PieceBB && sq[SquareG3] == PieceWP) ||
-        (sq[SquareG1] == PieceBB && sq[SquareF2] == PieceWP)) { op += 100; eg += 100; }
-    if (sq[SquareA3] == PieceBB && sq[SquareB4] == PieceWP) { op += 50; eg += 50; }
-    if (sq[SquareH3] == PieceBB && sq[SquareG4] == PieceWP) { op += 50; eg += 50; }
+        (sq[SquareG1] == PieceBB && sq[SquareF2] == PieceWP)) {
+      op += 100;
+      eg += 100;
+    }
+    if (sq[SquareA3] == PieceBB && sq[SquareB4] == PieceWP) {
+      op += 50;
+      eg += 50;
+    }
+    if (sq[SquareH3] == PieceBB && sq[SquareG4] == PieceWP) {
+      op += 50;
+      eg += 50;
+    }
   }
 
   // Centre pawns blocked on their home squares, locking in the bishop.
@@ -353,15 +378,19 @@ void score_patterns(const board_t* board, int* opening, int* endgame) {
   // Rooks trapped in the corner by their own uncastled king.
   if ((bb[WhiteKing12] & (bit_at(1, 0) | bit_at(2, 0) | bit_at(5, 0) | bit_at(6, 0))) != 0) {
     if ((sq[SquareC1] == PieceWK || sq[SquareB1] == PieceWK) &&
-        (sq[SquareA1] == PieceWR || sq[SquareA2] == PieceWR || sq[SquareB1] == PieceWR)) op -= 50;
+        (sq[SquareA1] == PieceWR || sq[SquareA2] == PieceWR || sq[SquareB1] == PieceWR))
+      op -= 50;
     if ((sq[SquareF1] == PieceWK || sq[SquareG1] == PieceWK) &&
-        (sq[SquareH1] == PieceWR || sq[SquareH2] == PieceWR || sq[SquareG1] == PieceWR)) op -= 50;
+        (sq[SquareH1] == PieceWR || sq[SquareH2] == PieceWR || sq[SquareG1] == PieceWR))
+      op -= 50;
   }
   if ((bb[BlackKing12] & (bit_at(1, 7) | bit_at(2, 7) | bit_at(5, 7) | bit_at(6, 7))) != 0) {
     if ((sq[SquareC8] == PieceBK || sq[SquareB8] == PieceBK) &&
-        (sq[SquareA8] == PieceBR || sq[SquareA7] == PieceBR || sq[SquareB8] == PieceBR)) op += 50;
+        (sq[SquareA8] == PieceBR || sq[SquareA7] == PieceBR || sq[SquareB8] == PieceBR))
+      op += 50;
     if ((sq[SquareF8] == PieceBK || sq[SquareG8] == PieceBK) &&
-        (sq[SquareH8] == PieceBR || sq[SquareH7] == PieceBR || sq[SquareG8] == PieceBR)) op += 50;
+        (sq[SquareH8] == PieceBR || sq[SquareH7] == PieceBR || sq[SquareG8] == PieceBR))
+      op += 50;
   }
 
   *opening += op;

@@ -451,9 +451,8 @@ int count_pawn_moves(uint64_t pawns, int side, uint64_t empty, uint64_t enemy) {
   }
   const int count = bitboard_count(push & ~last_rank) + bitboard_count(twice) +
                     bitboard_count(west & ~last_rank) + bitboard_count(east & ~last_rank);
-  const int promotions =
-      bitboard_count(push & last_rank) + bitboard_count(west & last_rank) +
-      bitboard_count(east & last_rank);
+  const int promotions = bitboard_count(push & last_rank) + bitboard_count(west & last_rank) +
+                         bitboard_count(east & last_rank);
   return count + 4 * promotions;
 }
 
@@ -481,8 +480,8 @@ int count_legal_moves(board_t* board) {
   for (const int* p = board->piece_list[me] + 1; *p != NoSquare; p++) {
     const int sq = SquareTo64[*p];
     const int piece = board->square[*p];
-    uint64_t targets = (piece & KindSliderMask) != 0 ? slider_attacks(piece, *p, occupied)
-                                                     : BitboardKnight[sq];
+    uint64_t targets =
+        (piece & KindSliderMask) != 0 ? slider_attacks(piece, *p, occupied) : BitboardKnight[sq];
     targets &= ~own;
     if (((pinned >> sq) & 1) != 0) targets &= BitboardBetween[k][sq] | BitboardBeyond[k][sq];
     count += bitboard_count(targets);

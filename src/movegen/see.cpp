@@ -52,8 +52,8 @@ void alist_add_xray(alist_t lists[2], const board_t* board, int from, int to) {
   const uint64_t beyond = BitboardBeyond[SquareTo64[to]][from64] & board_occupied(board);
   if (beyond == 0) return;
   // Beyond a higher square lie higher ones, so the nearest is the lowest bit, else the highest.
-  const int sq = SquareFrom64[from64 > SquareTo64[to] ? bitboard_first(beyond)
-                                                      : 63 - __builtin_clzll(beyond)];
+  const int sq =
+      SquareFrom64[from64 > SquareTo64[to] ? bitboard_first(beyond) : 63 - __builtin_clzll(beyond)];
   const int piece = board->square[sq];
   if ((piece & inc_mask(inc)) != 0) alist_insert(&lists[piece_colour(piece)], board, sq);
 }
