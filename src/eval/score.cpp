@@ -130,11 +130,44 @@ void score_pieces(const board_t* board, const material_info_t* mat_info,
   }
 }
 
+namespace {
+
+// Recent shelter penalties. A penalty is a function of the pawns, the king's square and
+// its side's castling rights alone, and the search meets the same few of them again and
+// again: they are kept by a key made of the pawn key and those three, direct-mapped.
+// 16 KiB, small enough to stay in the processor cache beside the evaluation cache.
+enum { ShelterCacheSize = 1024 };
+
+struct shelter_cache_entry_t {
+  uint64_t key;
+  int32_t value;
+  int32_t used;  // 0 for a slot never written
+};
+
+thread_local shelter_cache_entry_t ShelterCache[ShelterCacheSize];
+
+int king_shelter_cached(const board_t* board, int side) {
+  const int rights = board->castle_rights >> (2 * side) & 3;
+  const uint64_t spread = 0x9E3779B97F4A7C15ull;  // odd: distinct inputs stay distinct
+  const uint64_t key =
+      board->pawn_key ^ (uint64_t(board_king(board, side) | side << 8 | rights << 9) + 1) * spread;
+  shelter_cache_entry_t* entry =
+      &ShelterCache[uint32_t(key ^ (key >> 32)) & (ShelterCacheSize - 1)];
+  if (entry->key == key && entry->used != 0) return entry->value;
+  const int value = king_shelter_penalty(board, side);
+  entry->key = key;
+  entry->value = value;
+  entry->used = 1;
+  return value;
+}
+
+}  // namespace
+
 void score_king_safety(const board_t* board, const material_info_t* mat_info, int king[2]) {
   for (int me = 0; me < 2; me++) {
     king[me] = 0;
     if ((mat_info->colour_flags[me] & ColourKingSafety) == 0) continue;
-    king[me] = -king_attack_penalty(board, me) - king_shelter_penalty(board, me);
+    king[me] = -king_attack_penalty(board, me) - king_shelter_cached(board, me);
   }
 }
 
@@ -271,39 +304,94 @@ void score_passed_pawns(const board_t* board, const pawn_info_t* pawn_info, int 
   }
 }
 
+namespace {
+
+// A 64-index square's bit from its file and rank (0 to 7), for the fixed squares below.
+constexpr uint64_t bit_at(int file, int rank) { return uint64_t(1) << (rank * 8 + file); }
+
+}  // namespace
+
 void score_patterns(const board_t* board, int* opening, int* endgame) {
   const int* sq = board->square;
+  const uint64_t* bb = board->piece_bb;
   int op = 0, eg = 0;
 
+  // Each group is looked at only when its bishop or king stands on one of its squares,
+  // which the bitboards tell at once: most positions have none of these patterns.
+  const uint64_t white_rim =
+      bit_at(0, 6) | bit_at(1, 7) | bit_at(7, 6) | bit_at(6, 7) | bit_at(0, 5) | bit_at(7, 5);
+  const uint64_t black_rim =
+      bit_at(0, 1) | bit_at(1, 0) | bit_at(7, 1) | bit_at(6, 0) | bit_at(0, 2) | bit_at(7, 2);
+
   // Bishops shut in on the rim by a pawn.
-  if ((sq[SquareA7] == PieceWB && sq[SquareB6] == PieceBP) ||
-      (sq[SquareB8] == PieceWB && sq[SquareC7] == PieceBP)) { op -= 100; eg -= 100; }
-  if ((sq[SquareH7] == PieceWB && sq[SquareG6] == PieceBP) ||
-      (sq[SquareG8] == PieceWB && sq[SquareF7] == PieceBP)) { op -= 100; eg -= 100; }
-  if (sq[SquareA6] == PieceWB && sq[SquareB5] == PieceBP) { op -= 50; eg -= 50; }
-  if (sq[SquareH6] == PieceWB && sq[SquareG5] == PieceBP) { op -= 50; eg -= 50; }
-  if ((sq[SquareA2] == PieceBB && sq[SquareB3] == PieceWP) ||
-      (sq[SquareB1] == PieceBB && sq[SquareC2] == PieceWP)) { op += 100; eg += 100; }
-  if ((sq[SquareH2] == PieceBB && sq[SquareG3] == PieceWP) ||
-      (sq[SquareG1] == PieceBB && sq[SquareF2] == PieceWP)) { op += 100; eg += 100; }
-  if (sq[SquareA3] == PieceBB && sq[SquareB4] == PieceWP) { op += 50; eg += 50; }
-  if (sq[SquareH3] == PieceBB && sq[SquareG4] == PieceWP) { op += 50; eg += 50; }
+  if ((bb[WhiteBishop12] & white_rim) != 0) {
+    if ((sq[SquareA7] == PieceWB && sq[SquareB6] == PieceBP) ||
+        (sq[SquareB8] == PieceWB && sq[SquareC7] == PieceBP)) {
+      op -= 100;
+      eg -= 100;
+    }
+    if ((sq[SquareH7] == PieceWB && sq[SquareG6] == PieceBP) ||
+        (sq[SquareG8] == PieceWB && sq[SquareF7] == PieceBP)) {
+      op -= 100;
+      eg -= 100;
+    }
+    if (sq[SquareA6] == PieceWB && sq[SquareB5] == PieceBP) {
+      op -= 50;
+      eg -= 50;
+    }
+    if (sq[SquareH6] == PieceWB && sq[SquareG5] == PieceBP) {
+      op -= 50;
+      eg -= 50;
+    }
+  }
+  if ((bb[BlackBishop12] & black_rim) != 0) {
+    if ((sq[SquareA2] == PieceBB && sq[SquareB3] == PieceWP) ||
+        (sq[SquareB1] == PieceBB && sq[SquareC2] == PieceWP)) {
+      op += 100;
+      eg += 100;
+    }
+    if ((sq[SquareH2] == PieceBB && sq[SquareG3] == PieceWP) ||
+        (sq[SquareG1] == PieceBB && sq[SquareF2] == PieceWP)) {
+      op += 100;
+      eg += 100;
+    }
+    if (sq[SquareA3] == PieceBB && sq[SquareB4] == PieceWP) {
+      op += 50;
+      eg += 50;
+    }
+    if (sq[SquareH3] == PieceBB && sq[SquareG4] == PieceWP) {
+      op += 50;
+      eg += 50;
+    }
+  }
 
   // Centre pawns blocked on their home squares, locking in the bishop.
-  if (sq[SquareD2] == PieceWP && sq[SquareD3] != PieceEmpty && sq[SquareC1] == PieceWB) op -= 50;
-  if (sq[SquareE2] == PieceWP && sq[SquareE3] != PieceEmpty && sq[SquareF1] == PieceWB) op -= 50;
-  if (sq[SquareD7] == PieceBP && sq[SquareD6] != PieceEmpty && sq[SquareC8] == PieceBB) op += 50;
-  if (sq[SquareE7] == PieceBP && sq[SquareE6] != PieceEmpty && sq[SquareF8] == PieceBB) op += 50;
+  if ((bb[WhiteBishop12] & (bit_at(2, 0) | bit_at(5, 0))) != 0) {
+    if (sq[SquareD2] == PieceWP && sq[SquareD3] != PieceEmpty && sq[SquareC1] == PieceWB) op -= 50;
+    if (sq[SquareE2] == PieceWP && sq[SquareE3] != PieceEmpty && sq[SquareF1] == PieceWB) op -= 50;
+  }
+  if ((bb[BlackBishop12] & (bit_at(2, 7) | bit_at(5, 7))) != 0) {
+    if (sq[SquareD7] == PieceBP && sq[SquareD6] != PieceEmpty && sq[SquareC8] == PieceBB) op += 50;
+    if (sq[SquareE7] == PieceBP && sq[SquareE6] != PieceEmpty && sq[SquareF8] == PieceBB) op += 50;
+  }
 
   // Rooks trapped in the corner by their own uncastled king.
-  if ((sq[SquareC1] == PieceWK || sq[SquareB1] == PieceWK) &&
-      (sq[SquareA1] == PieceWR || sq[SquareA2] == PieceWR || sq[SquareB1] == PieceWR)) op -= 50;
-  if ((sq[SquareF1] == PieceWK || sq[SquareG1] == PieceWK) &&
-      (sq[SquareH1] == PieceWR || sq[SquareH2] == PieceWR || sq[SquareG1] == PieceWR)) op -= 50;
-  if ((sq[SquareC8] == PieceBK || sq[SquareB8] == PieceBK) &&
-      (sq[SquareA8] == PieceBR || sq[SquareA7] == PieceBR || sq[SquareB8] == PieceBR)) op += 50;
-  if ((sq[SquareF8] == PieceBK || sq[SquareG8] == PieceBK) &&
-      (sq[SquareH8] == PieceBR || sq[SquareH7] == PieceBR || sq[SquareG8] == PieceBR)) op += 50;
+  if ((bb[WhiteKing12] & (bit_at(1, 0) | bit_at(2, 0) | bit_at(5, 0) | bit_at(6, 0))) != 0) {
+    if ((sq[SquareC1] == PieceWK || sq[SquareB1] == PieceWK) &&
+        (sq[SquareA1] == PieceWR || sq[SquareA2] == PieceWR || sq[SquareB1] == PieceWR))
+      op -= 50;
+    if ((sq[SquareF1] == PieceWK || sq[SquareG1] == PieceWK) &&
+        (sq[SquareH1] == PieceWR || sq[SquareH2] == PieceWR || sq[SquareG1] == PieceWR))
+      op -= 50;
+  }
+  if ((bb[BlackKing12] & (bit_at(1, 7) | bit_at(2, 7) | bit_at(5, 7) | bit_at(6, 7))) != 0) {
+    if ((sq[SquareC8] == PieceBK || sq[SquareB8] == PieceBK) &&
+        (sq[SquareA8] == PieceBR || sq[SquareA7] == PieceBR || sq[SquareB8] == PieceBR))
+      op += 50;
+    if ((sq[SquareF8] == PieceBK || sq[SquareG8] == PieceBK) &&
+        (sq[SquareH8] == PieceBR || sq[SquareH7] == PieceBR || sq[SquareG8] == PieceBR))
+      op += 50;
+  }
 
   *opening += op;
   *endgame += eg;

@@ -155,9 +155,26 @@ void add_captures(list_t* list, const board_t* board) {
     }
   }
 
+  // The pawns with a capture or a promotion, from the bitboards: the walk over the pawn
+  // list, which keeps the generation order, stops once they are all done.
+  const uint64_t file_a = 0x0101010101010101ull;
+  const uint64_t file_h = file_a << 7;
+  const uint64_t pawns = board->piece_bb[WhitePawn12 + me];
+  const uint64_t empty = ~occupied;
+  uint64_t active;
+  if (me == SideWhite) {
+    active = ((enemy & ~file_h) >> 7) | ((enemy & ~file_a) >> 9) |
+             (0x00FF000000000000ull & (empty >> 8));
+  } else {
+    active = ((enemy & ~file_a) << 7) | ((enemy & ~file_h) << 9) | (0xFF00ull & (empty << 8));
+  }
+  active &= pawns;
   const int pawn_inc = PawnMoveInc[me];
-  for (const int* p = board->pawn_list[me]; *p != NoSquare; p++) {
+  for (const int* p = board->pawn_list[me]; active != 0; p++) {
     const int from = *p;
+    const uint64_t bit = bitboard_of(from);
+    if ((active & bit) == 0) continue;
+    active ^= bit;
     const int ahead = from + pawn_inc;
     if ((square[ahead - 1] & opp_bit) != 0) add_pawn_move(list, from, ahead - 1);
     if ((square[ahead + 1] & opp_bit) != 0) add_pawn_move(list, from, ahead + 1);
@@ -410,6 +427,90 @@ void gen_legal_moves(list_t* list, board_t* board) {
   list->count = kept;
 }
 
+namespace {
+
+// The squares a pawn of `side` on the 64-index squares of `pawns` reaches: pushes onto
+// empty squares (the double step from its second rank) and captures of enemy men. Each
+// target is counted once per pawn that reaches it by one kind of move, so the four sets
+// are kept apart and counted separately; promotions count four moves each.
+int count_pawn_moves(uint64_t pawns, int side, uint64_t empty, uint64_t enemy) {
+  const uint64_t file_a = 0x0101010101010101ull;
+  const uint64_t file_h = file_a << 7;
+  const uint64_t last_rank = side == SideWhite ? 0xFF00000000000000ull : 0xFFull;
+  uint64_t push, twice, west, east;
+  if (side == SideWhite) {
+    push = (pawns << 8) & empty;
+    twice = ((push & 0xFF0000ull) << 8) & empty;
+    west = ((pawns & ~file_a) << 7) & enemy;
+    east = ((pawns & ~file_h) << 9) & enemy;
+  } else {
+    push = (pawns >> 8) & empty;
+    twice = ((push & 0xFF0000000000ull) >> 8) & empty;
+    west = ((pawns & ~file_a) >> 9) & enemy;
+    east = ((pawns & ~file_h) >> 7) & enemy;
+  }
+  const int count = bitboard_count(push & ~last_rank) + bitboard_count(twice) +
+                    bitboard_count(west & ~last_rank) + bitboard_count(east & ~last_rank);
+  const int promotions = bitboard_count(push & last_rank) + bitboard_count(west & last_rank) +
+                         bitboard_count(east & last_rank);
+  return count + 4 * promotions;
+}
+
+}  // namespace
+
+int count_legal_moves(board_t* board) {
+  list_t list;
+  attack_t attack;
+  attack_set(&attack, board);
+  if (attack_is_check(&attack)) {
+    gen_evasions(&list, board, &attack, true, false);
+    return list.count;
+  }
+  const int me = board->turn;
+  const int opp = me ^ 1;
+  const int king = board_king(board, me);
+  const int k = SquareTo64[king];
+  const uint64_t own = board->colour_bb[me];
+  const uint64_t enemy = board->colour_bb[opp];
+  const uint64_t occupied = own | enemy;
+  const uint64_t pinned = pinned_bitboard(board, me);
+  int count = 0;
+
+  // A pinned man keeps to the squares of the ray from its king through it.
+  for (const int* p = board->piece_list[me] + 1; *p != NoSquare; p++) {
+    const int sq = SquareTo64[*p];
+    const int piece = board->square[*p];
+    uint64_t targets =
+        (piece & KindSliderMask) != 0 ? slider_attacks(piece, *p, occupied) : BitboardKnight[sq];
+    targets &= ~own;
+    if (((pinned >> sq) & 1) != 0) targets &= BitboardBetween[k][sq] | BitboardBeyond[k][sq];
+    count += bitboard_count(targets);
+  }
+
+  const uint64_t pawns = board->piece_bb[WhitePawn12 + me];
+  count += count_pawn_moves(pawns & ~pinned, me, ~occupied, enemy);
+  for (uint64_t b = pawns & pinned; b != 0; b &= b - 1) {
+    const int sq = bitboard_first(b);
+    const uint64_t ray = BitboardBetween[k][sq] | BitboardBeyond[k][sq];
+    count += count_pawn_moves(b & -b, me, ~occupied & ray, enemy & ray);
+  }
+
+  for (uint64_t b = BitboardKing[k] & ~own; b != 0; b &= b - 1) {
+    if (!square_attacked(board, opp, SquareFrom64[bitboard_first(b)])) count++;
+  }
+
+  // The rare moves go through the generator and the legality test of gen_legal_moves.
+  list_clear(&list);
+  add_ep_captures(&list, board);
+  for (int i = 0; i < list.count; i++) count += pseudo_is_legal(list.moves[i], board) ? 1 : 0;
+  list_clear(&list);
+  add_castle_moves(&list, board);
+  for (int i = 0; i < list.count; i++) {
+    if (!square_attacked(board, opp, move_to(list.moves[i]))) count++;
+  }
+  return count;
+}
+
 void gen_checking_moves(list_t* list, board_t* board) {
   list_clear(list);
   const int me = board->turn;
@@ -469,7 +570,15 @@ void gen_checking_moves(list_t* list, board_t* board) {
     }
   }
 
-  // Direct checks by pieces that are not blockers.
+  // Direct checks by pieces that are not blockers. The empty squares from which a bishop
+  // or a rook would attack the king are those its own attack sets from the king's square
+  // reach; a piece none of whose moves lands there is passed over without a walk.
+  const int king64 = SquareTo64[king];
+  const uint64_t occupied = board_occupied(board);
+  const uint64_t empty = ~occupied;
+  const uint64_t diagonal_checks = bitboard_bishop_attacks(king64, occupied) & empty;
+  const uint64_t straight_checks = bitboard_rook_attacks(king64, occupied) & empty;
+  const uint64_t knight_checks = BitboardKnight[king64] & empty;
   for (const int* p = board->piece_list[me] + 1; *p != NoSquare; p++) {
     const int from = *p;
     bool blocker = false;
@@ -477,12 +586,16 @@ void gen_checking_moves(list_t* list, board_t* board) {
     if (blocker) continue;
     const int piece = square[from];
     if ((piece & KindSliderMask) != 0) {
+      const uint64_t checks = ((piece & KindBishop) != 0 ? diagonal_checks : 0) |
+                              ((piece & KindRook) != 0 ? straight_checks : 0);
+      if ((slider_attacks(piece, from, occupied) & checks) == 0) continue;
       for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
         for (int to = from + *inc; square[to] == PieceEmpty; to += *inc) {
-          if (piece_attack(board, piece, to, king)) list_add(list, move_make(from, to));
+          if ((checks & bitboard_of(to)) != 0) list_add(list, move_make(from, to));
         }
       }
     } else {
+      if ((BitboardKnight[SquareTo64[from]] & knight_checks) == 0) continue;
       for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
         const int to = from + *inc;
         if (square[to] == PieceEmpty && (delta_mask(king - to) & KindKnight) != 0) {

@@ -29,6 +29,9 @@ bool gen_evasions(list_t* list, const board_t* board, const attack_t* attack, bo
                   bool stop);
 // Clears the list, then every legal move.
 void gen_legal_moves(list_t* list, board_t* board);
+// The number of legal moves, as gen_legal_moves would list them, counted from the attack
+// sets without listing the moves one by one.
+int count_legal_moves(board_t* board);
 // Clears the list, then quiet moves that give or may discover check, and checking castles
 // (the side to move is not in check).
 void gen_checking_moves(list_t* list, board_t* board);

@@ -158,6 +158,7 @@ static bool sort_next_stage(sort_t* sort) {
         list->values[i] = int16_t(History[history_slot(list->moves[i], board)] - 24000);
       }
       list_sort_values(list);
+      sort->pinned = pinned_bitboard(board, board->turn);
       sort->stage_filter = FilterQuiet;
       return true;
     case StageBadCaptures:
@@ -172,6 +173,18 @@ static bool sort_next_stage(sort_t* sort) {
     default:
       return false;
   }
+}
+
+// pseudo_is_legal for a quiet move or a castle, with the pins found once for the stage:
+// an all-node tries most of its quiet moves, each with the same pins.
+static bool quiet_is_legal(const sort_t* sort, int move) {
+  const board_t* board = sort->board;
+  const int king = board_king(board, board->turn);
+  const int from = move_from(move);
+  const int to = move_to(move);
+  if (from == king) return !square_attacked(board, board->turn ^ 1, to);
+  if (((sort->pinned >> ((move >> 6) & 63)) & 1) == 0) return true;
+  return delta_inc_line(king - to) == delta_inc_line(king - from);
 }
 
 int sort_next(sort_t* sort) {
@@ -219,7 +232,7 @@ int sort_next(sort_t* sort) {
           if (move == sort->hash_move || move == sort->killer_a || move == sort->killer_b) {
             continue;
           }
-          if (!pseudo_is_legal(move, board)) continue;
+          if (!quiet_is_legal(sort, move)) continue;
           sort->move_slot = history_slot(move, board);
           return move;
         }

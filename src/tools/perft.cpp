@@ -32,10 +32,10 @@ board_t ToolBoard;
 
 uint64_t perft(board_t* board, int depth) {
   if (depth == 0) return 1;
+  // The last ply only needs the number of legal moves, not the moves themselves.
+  if (depth == 1) return static_cast<uint64_t>(count_legal_moves(board));
   list_t list;
   gen_legal_moves(&list, board);
-  // The last ply only needs the number of legal moves, not the moves made.
-  if (depth == 1) return static_cast<uint64_t>(list.count);
   uint64_t nodes = 0;
   for (int i = 0; i < list.count; i++) {
     const int move = list.moves[i];

@@ -225,6 +225,7 @@ void cross_check(board_t* board, bool stored_moves) {
   list_t legal;
   gen_legal_moves(&legal, board);
   ASSERT_EQ(sorted_moves(legal), sorted_moves(expected)) << fen;
+  ASSERT_EQ(count_legal_moves(board), expected.count) << fen;
 
   if (in_check) {
     // Without the legality filter, the evasions that pass pseudo_is_legal are the same.
