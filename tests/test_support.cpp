@@ -1,10 +1,10 @@
 #include "test_support.h"
 
 #include <cerrno>
-#include <fstream>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -91,23 +91,37 @@ run_result_t run_program(const std::vector<std::string>& argv, const std::string
     struct pollfd fds[3];
     int n = 0;
     int out_index = -1, err_index = -1, in_index = -1;
-    if (out_open) { fds[n] = {out_fd, POLLIN, 0}; out_index = n++; }
-    if (err_open) { fds[n] = {err_fd, POLLIN, 0}; err_index = n++; }
-    if (in_fd >= 0) { fds[n] = {in_fd, POLLOUT, 0}; in_index = n++; }
+    if (out_open) {
+      fds[n] = {out_fd, POLLIN, 0};
+      out_index = n++;
+    }
+    if (err_open) {
+      fds[n] = {err_fd, POLLIN, 0};
+      err_index = n++;
+    }
+    if (in_fd >= 0) {
+      fds[n] = {in_fd, POLLOUT, 0};
+      in_index = n++;
+    }
     if (poll(fds, n, 50) <= 0) continue;
     if (in_index >= 0 && (fds[in_index].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t w = write(in_fd, input.data() + written, input.size() - written);
       if (w > 0) written += w;
       if (w < 0 && errno != EAGAIN) written = input.size();
-      if (written >= input.size()) { close(in_fd); in_fd = -1; }
+      if (written >= input.size()) {
+        close(in_fd);
+        in_fd = -1;
+      }
     }
     if (out_index >= 0 && (fds[out_index].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t r = read(out_fd, buffer, sizeof buffer);
-      if (r > 0) result.out.append(buffer, r); else out_open = false;
+      if (r > 0) result.out.append(buffer, r);
+      else out_open = false;
     }
     if (err_index >= 0 && (fds[err_index].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t r = read(err_fd, buffer, sizeof buffer);
-      if (r > 0) result.err.append(buffer, r); else err_open = false;
+      if (r > 0) result.err.append(buffer, r);
+      else err_open = false;
     }
   }
   if (in_fd >= 0) close(in_fd);
@@ -167,8 +181,8 @@ bool engine_read_line(engine_t* engine, std::string* line, int timeout_ms) {
   }
 }
 
-bool engine_wait_for(engine_t* engine, const std::string& prefix, std::string* line,
-                     int timeout_ms, std::vector<std::string>* seen) {
+bool engine_wait_for(engine_t* engine, const std::string& prefix, std::string* line, int timeout_ms,
+                     std::vector<std::string>* seen) {
   double deadline = now_ms() + timeout_ms;
   std::string got;
   while (true) {

@@ -6,9 +6,9 @@
 
 // What a finished child process left behind.
 struct run_result_t {
-  int status;          // exit status, or 128 + signal number when killed by a signal
-  std::string out;     // everything written on standard output
-  std::string err;     // everything written on standard error
+  int status;       // exit status, or 128 + signal number when killed by a signal
+  std::string out;  // everything written on standard output
+  std::string err;  // everything written on standard error
 };
 
 // Runs a program with the given arguments, feeding `input` on standard input and then

@@ -69,13 +69,15 @@ bool input_available() {
 
 double now_real() {
   struct timeval tv;
-  if (gettimeofday(&tv, nullptr) != 0) my_fatal("now_real(): gettimeofday(): %s\n", strerror(errno));
+  if (gettimeofday(&tv, nullptr) != 0)
+    my_fatal("now_real(): gettimeofday(): %s\n", strerror(errno));
   return tv.tv_sec + tv.tv_usec * 0.000001;
 }
 
 double now_cpu() {
   struct rusage usage;
-  if (getrusage(RUSAGE_SELF, &usage) != 0) my_fatal("now_cpu(): getrusage(): %s\n", strerror(errno));
+  if (getrusage(RUSAGE_SELF, &usage) != 0)
+    my_fatal("now_cpu(): getrusage(): %s\n", strerror(errno));
   return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 0.000001;
 }
 

@@ -22,8 +22,8 @@ namespace {
 bool material_is_possible(const board_t* board, int side) {
   const int* count = board->type_count;
   int promoted = 0;
-  const int extra[4][2] = {{WhiteKnight12, 2}, {WhiteBishop12, 2}, {WhiteRook12, 2},
-                           {WhiteQueen12, 1}};
+  const int extra[4][2] = {
+      {WhiteKnight12, 2}, {WhiteBishop12, 2}, {WhiteRook12, 2}, {WhiteQueen12, 1}};
   for (int i = 0; i < 4; i++) {
     const int n = count[extra[i][0] + side];
     if (n > extra[i][1]) promoted += n - extra[i][1];
@@ -137,8 +137,7 @@ bool board_init_list_checked(board_t* board) {
       pawns++;
       board->total_count++;
       board->type_count[PieceTo12[PawnMake[side]]]++;
-      board->pawn_file_bits[side][square_file(sq)] |=
-          1 << (square_rank_relative(sq, side) - Rank1);
+      board->pawn_file_bits[side][square_file(sq)] |= 1 << (square_rank_relative(sq, side) - Rank1);
     }
     board->pawn_list[side][pawns] = NoSquare;
     board->pawn_count[side] = pawns;

@@ -44,18 +44,18 @@ struct board_t {
   int piece_count[2];
   int pawn_list[2][16];
   int pawn_count[2];
-  int total_count;           // all pieces and pawns, kings included
-  int type_count[16];        // per 12-index
-  int pawn_file_bits[2][16]; // per side and file part: bit (relative rank - 4) per pawn
+  int total_count;            // all pieces and pawns, kings included
+  int type_count[16];         // per 12-index
+  int pawn_file_bits[2][16];  // per side and file part: bit (relative rank - 4) per pawn
   int turn;
   int castle_rights;
-  int ep_square;             // kept only when a pawn of the side to move can capture there
+  int ep_square;  // kept only when a pawn of the side to move can capture there
   int halfmove_clock;
   int key_stack_size;
-  int capture_square;        // destination of the last move if it captured or promoted
-  int pst_opening;           // sums of Pst over every man on the board, White minus Black
+  int capture_square;  // destination of the last move if it captured or promoted
+  int pst_opening;     // sums of Pst over every man on the board, White minus Black
   int pst_endgame;
-  uint64_t key;              // position key (also the opening book's key)
+  uint64_t key;  // position key (also the opening book's key)
   uint64_t pawn_key;
   uint64_t material_key;
   // The same men as square sets (a1 = bit 0), kept by the three square operations of the

@@ -12,9 +12,9 @@
 
 enum {
   Random64Size = 781,
-  RandomCastle = 768,   // 768..771: one key per castling right
-  RandomEnPassant = 772, // 772..779: en-passant file a..h
-  RandomTurn = 780,     // in the key when White is to move
+  RandomCastle = 768,     // 768..771: one key per castling right
+  RandomEnPassant = 772,  // 772..779: en-passant file a..h
+  RandomTurn = 780,       // in the key when White is to move
 };
 
 extern const uint64_t Random64[Random64Size];

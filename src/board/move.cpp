@@ -68,11 +68,20 @@ int move_from_text(const char* text, const board_t* board) {
   const int piece = board->square[from];
   if (length == 5) {
     switch (text[4]) {
-      case 'n': move |= MovePromoteKnight; break;
-      case 'b': move |= MovePromoteBishop; break;
-      case 'r': move |= MovePromoteRook; break;
-      case 'q': move |= MovePromoteQueen; break;
-      default: return NoMove;
+      case 'n':
+        move |= MovePromoteKnight;
+        break;
+      case 'b':
+        move |= MovePromoteBishop;
+        break;
+      case 'r':
+        move |= MovePromoteRook;
+        break;
+      case 'q':
+        move |= MovePromoteQueen;
+        break;
+      default:
+        return NoMove;
     }
     // A promotion letter belongs only on a pawn's move to the last rank.
     if (!piece_is_pawn(piece) || !SquareIsPromote[to]) return NoMove;

@@ -20,7 +20,9 @@ void move_do_init() {
 
 namespace {
 
-inline int pawn_bit(int square, int side) { return 1 << (square_rank_relative(square, side) - Rank1); }
+inline int pawn_bit(int square, int side) {
+  return 1 << (square_rank_relative(square, side) - Rank1);
+}
 
 // Inserts `square` at `index` of a NoSquare-terminated list of `*count` squares, shifting
 // the later entries up so the list keeps its order.

@@ -22,11 +22,10 @@ namespace {
 
 // Per 12-index: order in the piece lists, value and steps.
 const int Order12[12] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5};
-const int Value12[12] = {ValuePawn, ValuePawn, ValueKnight, ValueKnight, ValueBishop,
-                         ValueBishop, ValueRook, ValueRook, ValueQueen, ValueQueen,
-                         ValueKing, ValueKing};
-const int* const Inc12[12] = {nullptr,  nullptr,  KnightInc, KnightInc, BishopInc, BishopInc,
-                              RookInc,  RookInc,  QueenInc,  QueenInc,  KingInc,   KingInc};
+const int Value12[12] = {ValuePawn, ValuePawn, ValueKnight, ValueKnight, ValueBishop, ValueBishop,
+                         ValueRook, ValueRook, ValueQueen,  ValueQueen,  ValueKing,   ValueKing};
+const int* const Inc12[12] = {nullptr, nullptr, KnightInc, KnightInc, BishopInc, BishopInc,
+                              RookInc, RookInc, QueenInc,  QueenInc,  KingInc,   KingInc};
 
 }  // namespace
 

@@ -172,8 +172,7 @@ int64_t book_find(FILE* file, int64_t entry_count, uint64_t key) {
   return entry.key >= key ? lo : entry_count;
 }
 
-int book_lookup(FILE* file, int64_t entry_count, uint64_t key, entry_t* entries,
-                int capacity) {
+int book_lookup(FILE* file, int64_t entry_count, uint64_t key, entry_t* entries, int capacity) {
   int count = 0;
   entry_t entry;
   for (int64_t n = book_find(file, entry_count, key); n < entry_count; n++) {

@@ -15,7 +15,7 @@ enum { BookEntrySize = 16 };
 
 struct entry_t {
   uint64_t key;
-  uint16_t move;    // to-square in bits 0-5, from-square in bits 6-11 (64-indices)
+  uint16_t move;  // to-square in bits 0-5, from-square in bits 6-11 (64-indices)
   uint16_t weight;
   uint16_t spare1;
   uint16_t spare2;
@@ -23,8 +23,8 @@ struct entry_t {
 
 enum { BookPathSize = 4096 };
 
-extern FILE* BookFile;    // the open book, or null
-extern int64_t BookSize;  // whole entries in it
+extern FILE* BookFile;               // the open book, or null
+extern int64_t BookSize;             // whole entries in it
 extern char BookPath[BookPathSize];  // the open book's path, absolute when it can be told
 
 // No book open, size 0 (start-up).
@@ -53,8 +53,7 @@ void read_entry(FILE* file, entry_t* entry, int64_t n);
 int64_t book_find(FILE* file, int64_t entry_count, uint64_t key);
 // Copies up to `capacity` entries with this key, in file order, into `entries`; returns
 // how many the book holds for it (which may exceed the capacity).
-int book_lookup(FILE* file, int64_t entry_count, uint64_t key, entry_t* entries,
-                int capacity);
+int book_lookup(FILE* file, int64_t entry_count, uint64_t key, entry_t* entries, int capacity);
 
 // A legal move of the search's root position chosen from the engine's book, or NoMove.
 int book_move();

@@ -127,7 +127,8 @@ int eval_internal(const board_t* board, eval_detail_t* detail) {
 
   // Opposite-coloured bishops: each side has exactly one piece besides its king.
   if ((mat_info.node_flags & NodeBishopsOnly) != 0 &&
-      square_colour(board->piece_list[SideWhite][1]) != square_colour(board->piece_list[SideBlack][1])) {
+      square_colour(board->piece_list[SideWhite][1]) !=
+          square_colour(board->piece_list[SideBlack][1])) {
     for (int side = 0; side < 2; side++)
       if (scale[side] == ScaleFull) scale[side] = ScaleFull / 2;
   }

@@ -17,11 +17,11 @@ struct eval_detail_t {
   int king_safety;  // opening only
   int passed[2];
   int patterns[2];
-  int total[2];     // the sum of the terms above
-  int phase;        // 0 (all pieces on) .. 256 (no pieces)
-  int scale[2];     // working scale of White and Black, in sixteenths
-  int blend;        // the phase blend of the totals, before scaling
-  int value;        // the result for the side to move
+  int total[2];  // the sum of the terms above
+  int phase;     // 0 (all pieces on) .. 256 (no pieces)
+  int scale[2];  // working scale of White and Black, in sixteenths
+  int blend;     // the phase blend of the totals, before scaling
+  int value;     // the result for the side to move
 };
 
 // The value of the position for the side to move, within -EvalMax .. +EvalMax. The search

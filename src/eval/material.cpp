@@ -56,17 +56,19 @@ int set_of(const counts_t& c) {
 }
 
 int recognizer_of(int white, int black) {
-  struct pair_t { int white, black, id; };
+  struct pair_t {
+    int white, black, id;
+  };
   static const pair_t Pairs[] = {
-      {SetNone, SetNone, EgKK},   {SetB, SetNone, EgKBK},     {SetNone, SetB, EgKKB},
-      {SetN, SetNone, EgKNK},     {SetNone, SetN, EgKKN},     {SetP, SetNone, EgKPK},
-      {SetNone, SetP, EgKKP},     {SetQ, SetQ, EgKQKQ},       {SetQ, SetP, EgKQKP},
-      {SetP, SetQ, EgKPKQ},       {SetR, SetR, EgKRKR},       {SetR, SetP, EgKRKP},
-      {SetP, SetR, EgKPKR},       {SetB, SetB, EgKBKB},       {SetB, SetP, EgKBKP},
-      {SetP, SetB, EgKPKB},       {SetBP, SetNone, EgKBPK},   {SetNone, SetBP, EgKKBP},
-      {SetN, SetN, EgKNKN},       {SetN, SetP, EgKNKP},       {SetP, SetN, EgKPKN},
-      {SetNP, SetNone, EgKNPK},   {SetNone, SetNP, EgKKNP},   {SetRP, SetR, EgKRPKR},
-      {SetR, SetRP, EgKRKRP},     {SetBP, SetB, EgKBPKB},     {SetB, SetBP, EgKBKBP},
+      {SetNone, SetNone, EgKK}, {SetB, SetNone, EgKBK},   {SetNone, SetB, EgKKB},
+      {SetN, SetNone, EgKNK},   {SetNone, SetN, EgKKN},   {SetP, SetNone, EgKPK},
+      {SetNone, SetP, EgKKP},   {SetQ, SetQ, EgKQKQ},     {SetQ, SetP, EgKQKP},
+      {SetP, SetQ, EgKPKQ},     {SetR, SetR, EgKRKR},     {SetR, SetP, EgKRKP},
+      {SetP, SetR, EgKPKR},     {SetB, SetB, EgKBKB},     {SetB, SetP, EgKBKP},
+      {SetP, SetB, EgKPKB},     {SetBP, SetNone, EgKBPK}, {SetNone, SetBP, EgKKBP},
+      {SetN, SetN, EgKNKN},     {SetN, SetP, EgKNKP},     {SetP, SetN, EgKPKN},
+      {SetNP, SetNone, EgKNPK}, {SetNone, SetNP, EgKKNP}, {SetRP, SetR, EgKRPKR},
+      {SetR, SetRP, EgKRKRP},   {SetBP, SetB, EgKBPKB},   {SetB, SetBP, EgKBKBP},
   };
   for (const pair_t& pair : Pairs)
     if (pair.white == white && pair.black == black) return pair.id;
@@ -123,7 +125,8 @@ void material_table_clear() {
 void material_get_info(material_info_t* info, const board_t* board) {
   ASSERT(Material.table != nullptr);
   uint32_t check = static_cast<uint32_t>(board->material_key >> 32);
-  material_info_t* entry = &Material.table[static_cast<uint32_t>(board->material_key) & Material.mask];
+  material_info_t* entry =
+      &Material.table[static_cast<uint32_t>(board->material_key) & Material.mask];
   if (entry->hash_check == check) {
     *info = *entry;
     return;
@@ -148,12 +151,14 @@ void material_compute(material_info_t* info, const board_t* board) {
     minors += c[side].n + c[side].b;
   }
   if (heavy_or_pawns) {
-    if (id == EgKPK || id == EgKKP || id == EgKBPK || id == EgKKBP) info->node_flags |= NodeDrawRecog;
+    if (id == EgKPK || id == EgKKP || id == EgKBPK || id == EgKKBP)
+      info->node_flags |= NodeDrawRecog;
   } else if (id == EgKBKB || minors < 2) {
     info->node_flags |= NodeDrawRecog;
   }
   int pawn_diff = c[SideWhite].p - c[SideBlack].p;
-  if (c[SideWhite].b == 1 && c[SideBlack].b == 1 && c[SideWhite].n + c[SideWhite].r + c[SideWhite].q == 0 &&
+  if (c[SideWhite].b == 1 && c[SideBlack].b == 1 &&
+      c[SideWhite].n + c[SideWhite].r + c[SideWhite].q == 0 &&
       c[SideBlack].n + c[SideBlack].r + c[SideBlack].q == 0 && pawn_diff >= -2 && pawn_diff <= 2)
     info->node_flags |= NodeBishopsOnly;
 

@@ -8,12 +8,37 @@
 
 // Endgame recognizer ids: white material first, then black (kings not named).
 enum {
-  EgNone = 0, EgKK, EgKBK, EgKKB, EgKNK, EgKKN, EgKPK, EgKKP, EgKQKQ, EgKQKP, EgKPKQ,
-  EgKRKR, EgKRKP, EgKPKR, EgKBKB, EgKBKP, EgKPKB, EgKBPK, EgKKBP, EgKNKN, EgKNKP, EgKPKN,
-  EgKNPK, EgKKNP, EgKRPKR, EgKRKRP, EgKBPKB, EgKBKBP,
+  EgNone = 0,
+  EgKK,
+  EgKBK,
+  EgKKB,
+  EgKNK,
+  EgKKN,
+  EgKPK,
+  EgKKP,
+  EgKQKQ,
+  EgKQKP,
+  EgKPKQ,
+  EgKRKR,
+  EgKRKP,
+  EgKPKR,
+  EgKBKB,
+  EgKBKP,
+  EgKPKB,
+  EgKBPK,
+  EgKKBP,
+  EgKNKN,
+  EgKNKP,
+  EgKPKN,
+  EgKNPK,
+  EgKKNP,
+  EgKRPKR,
+  EgKRKRP,
+  EgKBPKB,
+  EgKBKBP,
 };
 
-enum {  // node_flags
+enum {                  // node_flags
   NodeDrawRecog = 1,    // the draw recognizers have a rule for this material
   NodeBishopsOnly = 2,  // one bishop each, nothing else but pawns (opposite-bishop rule)
 };
@@ -32,13 +57,13 @@ enum {
 };
 
 struct material_info_t {
-  uint32_t hash_check;       // high 32 bits of the material key
-  uint8_t recognizer;        // Eg id
+  uint32_t hash_check;  // high 32 bits of the material key
+  uint8_t recognizer;   // Eg id
   uint8_t node_flags;
   uint8_t colour_flags[2];
-  uint8_t scale[2];          // factor applied to a score that favours that colour
-  int16_t phase;             // 0 (all pieces on) .. 256 (no pieces)
-  int16_t opening;           // weighted balance, White's view
+  uint8_t scale[2];  // factor applied to a score that favours that colour
+  int16_t phase;     // 0 (all pieces on) .. 256 (no pieces)
+  int16_t opening;   // weighted balance, White's view
   int16_t endgame;
 };
 

@@ -77,10 +77,10 @@ void pawn_init() { pawn_init_weight(weight_from_option("Pawn Structure")); }
 void pawn_init_weight(int weight) {
   PawnStructureWeight = weight;
   for (int r = 0; r < 16; r++) Bonus[r] = 0;
-  Bonus[7] = 26;   // fourth rank
-  Bonus[8] = 77;   // fifth
-  Bonus[9] = 154;  // sixth
-  Bonus[10] = 256; // seventh
+  Bonus[7] = 26;    // fourth rank
+  Bonus[8] = 77;    // fifth
+  Bonus[9] = 154;   // sixth
+  Bonus[10] = 256;  // seventh
   pawn_table_clear();
   eval_cache_clear();
 }
@@ -89,7 +89,8 @@ void pawn_table_clear() {
   Pawn.size = PawnTableSize;
   Pawn.mask = PawnTableSize - 1;
   if (Pawn.table == nullptr)
-    Pawn.table = static_cast<pawn_info_t*>(my_malloc(static_cast<int>(Pawn.size * sizeof(pawn_info_t))));
+    Pawn.table =
+        static_cast<pawn_info_t*>(my_malloc(static_cast<int>(Pawn.size * sizeof(pawn_info_t))));
   std::memset(Pawn.table, 0, Pawn.size * sizeof(pawn_info_t));
 }
 
@@ -190,8 +191,9 @@ void pawn_compute(pawn_info_t* info, const board_t* board) {
       int f = FileA;
       while ((files & (1 << f)) == 0) f++;
       int s = board->pawn_file_bits[me][f];
-      int enemy = (BitRev[board->pawn_file_bits[opp][f - 1]] | BitRev[board->pawn_file_bits[opp][f + 1]]) &
-                  BitGT[BitFirst[s]];
+      int enemy =
+          (BitRev[board->pawn_file_bits[opp][f - 1]] | BitRev[board->pawn_file_bits[opp][f + 1]]) &
+          BitGT[BitFirst[s]];
       if (enemy == 0) value = f | (BitLast[s] << 4);
     }
     info->single_file_square[me] = static_cast<uint8_t>(value);

@@ -18,8 +18,14 @@ const int KingLine[8] = {-3, -1, 0, 1, 1, 0, -1, -3};
 const int KingFile[8] = {3, 4, 2, 0, 0, 2, 4, 3};
 const int KingRank[8] = {1, 0, -2, -3, -4, -5, -6, -7};
 
-enum { KindPawn = 0, KindKnight12 = 2, KindBishop12 = 4, KindRook12 = 6, KindQueen12 = 8,
-       KindKing12 = 10 };
+enum {
+  KindPawn = 0,
+  KindKnight12 = 2,
+  KindBishop12 = 4,
+  KindRook12 = 6,
+  KindQueen12 = 8,
+  KindKing12 = 10
+};
 
 // 64-index of a square given by file and rank 0..7.
 int sq64(int file, int rank) { return rank * 8 + file; }
@@ -56,7 +62,8 @@ void pst_build_weights(int pawn_structure_weight, int piece_activity_weight,
   for (int sq = 0; sq < 64; sq++) add(KindPawn, sq, Opening, PawnFile[sq & 7] * 5);
   const int centre[6][2] = {{3, 2}, {4, 2}, {3, 3}, {4, 3}, {3, 4}, {4, 4}};  // d3 e3 d4 e4 d5 e5
   const int centre_bonus[6] = {10, 10, 20, 20, 10, 10};
-  for (int i = 0; i < 6; i++) add(KindPawn, sq64(centre[i][0], centre[i][1]), Opening, centre_bonus[i]);
+  for (int i = 0; i < 6; i++)
+    add(KindPawn, sq64(centre[i][0], centre[i][1]), Opening, centre_bonus[i]);
   scale_piece(KindPawn, pawn_structure_weight);
 
   // Knights: centralised and forward; the a8/h8 corners are traps.

@@ -110,11 +110,21 @@ bool recog_draw(const board_t* board) {
 bool recog_scale(const board_t* board, const material_info_t* info) {
   int side;
   switch (info->recognizer) {
-    case EgKPKQ: case EgKPKR: case EgKPKB: case EgKPKN: case EgKNPK: case EgKRPKR:
+    case EgKPKQ:
+    case EgKPKR:
+    case EgKPKB:
+    case EgKPKN:
+    case EgKNPK:
+    case EgKRPKR:
     case EgKBPKB:
       side = SideWhite;
       break;
-    case EgKQKP: case EgKRKP: case EgKBKP: case EgKNKP: case EgKKNP: case EgKRKRP:
+    case EgKQKP:
+    case EgKRKP:
+    case EgKBKP:
+    case EgKNKP:
+    case EgKKNP:
+    case EgKRKRP:
     case EgKBKBP:
       side = SideBlack;
       break;
@@ -249,7 +259,8 @@ bool draw_krpkr(const int list[]) {
   if (opp_king == prom) return square_file(opp_rook) > square_file(pawn);
   if (square_file(opp_king) == square_file(pawn) && square_rank(opp_king) > square_rank(pawn))
     return true;
-  if (rook == prom && square_rank(pawn) == Rank7 && (opp_king == SquareG7 || opp_king == SquareH7) &&
+  if (rook == prom && square_rank(pawn) == Rank7 &&
+      (opp_king == SquareG7 || opp_king == SquareH7) &&
       square_file(opp_rook) == square_file(pawn)) {
     int needed = square_rank(opp_rook) >= Rank4 ? 3 : 2;
     if (distance(pawn, king) >= needed) return true;

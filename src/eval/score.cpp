@@ -1,8 +1,8 @@
 #include "eval/score.h"
 
 #include "base/util.h"
-#include "board/move.h"
 #include "board/bitboard.h"
+#include "board/move.h"
 #include "board/piece.h"
 #include "board/square.h"
 #include "eval/eval.h"
@@ -20,7 +20,7 @@ int PassedPawnWeight = 256;
 namespace {
 
 // Share of the attack units that counts, by the number of attacking pieces.
-const int KingAttackWeight[16] = {0, 0, 128, 192, 224, 240, 248, 252,
+const int KingAttackWeight[16] = {0,   0,   128, 192, 224, 240, 248, 252,
                                   254, 255, 256, 256, 256, 256, 256, 256};
 
 // Penalty of an enemy pawn by its own relative rank: the nearer it storms, the worse.
@@ -46,8 +46,7 @@ void score_init() {
                      weight_from_option("Passed Pawns"));
 }
 
-void score_init_weights(int piece_activity_weight, int king_safety_weight,
-                        int passed_pawn_weight) {
+void score_init_weights(int piece_activity_weight, int king_safety_weight, int passed_pawn_weight) {
   PieceActivityWeight = piece_activity_weight;
   KingSafetyWeight = king_safety_weight;
   PassedPawnWeight = passed_pawn_weight;

@@ -22,8 +22,7 @@ extern int PassedPawnWeight;
 // "Passed Pawns", and the unit tables.
 void score_init();
 // The same with given weights.
-void score_init_weights(int piece_activity_weight, int king_safety_weight,
-                        int passed_pawn_weight);
+void score_init_weights(int piece_activity_weight, int king_safety_weight, int passed_pawn_weight);
 
 // Per-colour activity sums of knights, bishops, rooks and queens (unweighted).
 void score_pieces(const board_t* board, const material_info_t* mat_info,

@@ -2,7 +2,7 @@
 #pragma once
 
 enum {
-  WeightOptionMin = 0,    // announced range of every evaluation-weight option
+  WeightOptionMin = 0,  // announced range of every evaluation-weight option
   WeightOptionMax = 400,
 };
 

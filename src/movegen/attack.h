@@ -13,7 +13,7 @@
 enum {
   DeltaBias = 119,  // difference tables are indexed by DeltaBias + (target - origin)
   DeltaNb = 2 * DeltaBias + 1,
-  IncBias = 17,     // IncMask is indexed by IncBias + step
+  IncBias = 17,  // IncMask is indexed by IncBias + step
   IncNb = 2 * IncBias + 1,
 };
 

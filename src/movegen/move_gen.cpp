@@ -56,7 +56,8 @@ bool ep_leaves_king_attacked(const board_t* board, int from, int to, int side) {
 
 // The knight's or king's targets from a square.
 inline uint64_t step_targets(int piece, int from) {
-  return (piece & KindKing) != 0 ? BitboardKing[SquareTo64[from]] : BitboardKnight[SquareTo64[from]];
+  return (piece & KindKing) != 0 ? BitboardKing[SquareTo64[from]]
+                                 : BitboardKnight[SquareTo64[from]];
 }
 
 // A move from `from` to every square of the set, lowest first.
@@ -190,8 +191,10 @@ void add_ep_captures(list_t* list, const board_t* board) {
   const int me = board->turn;
   const int pawn = PawnMake[me];
   const int behind = ep - PawnMoveInc[me];
-  if (board->square[behind + 1] == pawn) list_add(list, move_make(behind + 1, ep, MoveKindEnPassant));
-  if (board->square[behind - 1] == pawn) list_add(list, move_make(behind - 1, ep, MoveKindEnPassant));
+  if (board->square[behind + 1] == pawn)
+    list_add(list, move_make(behind + 1, ep, MoveKindEnPassant));
+  if (board->square[behind - 1] == pawn)
+    list_add(list, move_make(behind - 1, ep, MoveKindEnPassant));
 }
 
 void gen_capture_list(list_t* list, const board_t* board) {

@@ -23,7 +23,8 @@ bool pseudo_is_legal(int move, board_t* board) {
   const int king = board_king(board, me);
   if (from == king) return !square_attacked(board, opp, to);
 
-  if (piece_pinned(board, from, me)) return delta_inc_line(king - to) == delta_inc_line(king - from);
+  if (piece_pinned(board, from, me))
+    return delta_inc_line(king - to) == delta_inc_line(king - from);
   return true;
 }
 

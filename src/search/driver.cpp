@@ -84,8 +84,7 @@ void search_full_init(list_t* list, board_t* board) {
 
   int trans_move = NoMove;
   int low_draft, high_draft, low_score, high_score;
-  if (!trans_retrieve(board->key, &trans_move, &low_draft, &high_draft, &low_score,
-                      &high_score)) {
+  if (!trans_retrieve(board->key, &trans_move, &low_draft, &high_draft, &low_score, &high_score)) {
     trans_move = NoMove;
   }
   if (moves->count >= 2) {
@@ -234,14 +233,13 @@ void search() {
     } else if (depth == 1) {
       full_root(-ScoreInfinite, ScoreInfinite, 1, true);
     } else {
-      full_root(SearchRoot.prev_score - AspirationWindow,
-                SearchRoot.prev_score + AspirationWindow, depth, false);
+      full_root(SearchRoot.prev_score - AspirationWindow, SearchRoot.prev_score + AspirationWindow,
+                depth, false);
     }
 
     search_update_current();
-    send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
-         SearchCurrent.sel_depth, SearchCurrent.elapsed * 1000.0,
-         (long long)SearchCurrent.total_nodes, SearchCurrent.nps);
+    send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth, SearchCurrent.sel_depth,
+         SearchCurrent.elapsed * 1000.0, (long long)SearchCurrent.total_nodes, SearchCurrent.nps);
 
     if (search_iteration_end(depth)) break;
     // While pondering, a strength level still keeps to its node budget.
@@ -297,8 +295,8 @@ void search_helper(int index, const list_t* root_moves) {
     if (first) {
       full_root(-ScoreInfinite, ScoreInfinite, depth, true);
     } else {
-      full_root(SearchRoot.prev_score - AspirationWindow,
-                SearchRoot.prev_score + AspirationWindow, depth, false);
+      full_root(SearchRoot.prev_score - AspirationWindow, SearchRoot.prev_score + AspirationWindow,
+                depth, false);
     }
     first = false;
     SearchRoot.prev_score = SearchBest.score;

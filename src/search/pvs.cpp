@@ -275,8 +275,8 @@ void pv_fill(const uint16_t* pv, board_t* board) {
   trans_store(board->key, move, -127, -ScoreInfinite, ScoreInfinite);
 }
 
-int null_verify_search(board_t* board, int alpha, int beta, int depth, int height,
-                       int hash_move, int* best_move, uint16_t* pv) {
+int null_verify_search(board_t* board, int alpha, int beta, int depth, int height, int hash_move,
+                       int* best_move, uint16_t* pv) {
   node_enter(height);
   pv[0] = NoMove;
 
@@ -351,8 +351,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
   if (TbPieceLimit != 0 && tb_probe_node(board, depth, height, &tb_score, &tb_bound)) {
     SearchCurrent.tb_hits++;
     if (tb_bound == BoundExact || (tb_bound == BoundLower ? tb_score >= beta : tb_score <= alpha)) {
-      trans_store(board->key, NoMove, depth,
-                  tb_bound != BoundUpper ? tb_score : -ScoreInfinite,
+      trans_store(board->key, NoMove, depth, tb_bound != BoundUpper ? tb_score : -ScoreInfinite,
                   tb_bound != BoundLower ? tb_score : ScoreInfinite);
       return tb_score;
     }
@@ -386,8 +385,8 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
   undo_t undo;
 
   // Null move.
-  if (UseNull && type != PvNode && !in_check && beta >= -ScoreEvalMax &&
-      beta <= ScoreEvalMax && board->piece_count[me] > 1) {
+  if (UseNull && type != PvNode && !in_check && beta >= -ScoreEvalMax && beta <= ScoreEvalMax &&
+      board->piece_count[me] > 1) {
     if (depth == 1) {
       int v = STATIC_VALUE() - 100;
       if (v >= beta) {
@@ -400,14 +399,13 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
       int v = -full_search(board, -beta, -beta + 1, null_depth, height + 1, child_pv, -type);
       null_move_unmake(board, &undo);
       if (v >= beta) {
-        if (!UseVer || depth <= VerReduction ||
-            (UseVerEndgame && board->piece_count[me] > 2)) {
+        if (!UseVer || depth <= VerReduction || (UseVerEndgame && board->piece_count[me] > 2)) {
           best = v < ScoreEvalMax ? v : ScoreEvalMax;  // never a mate score
           goto store;
         }
         int verify_move;
-        int w = null_verify_search(board, old_alpha, beta, depth - VerReduction, height,
-                                   hash_move, &verify_move, child_pv);
+        int w = null_verify_search(board, old_alpha, beta, depth - VerReduction, height, hash_move,
+                                   &verify_move, child_pv);
         if (w >= beta) {
           best = w;
           best_move = verify_move;
@@ -422,7 +420,8 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
   // Internal iterative deepening: find a move to try first.
   if (type == PvNode && depth >= 3 && hash_move == NoMove) {
     int v = full_search(board, alpha, beta, depth - 2, height, child_pv, PvNode);
-    if (v <= alpha) v = full_search(board, -ScoreInfinite, beta, depth - 2, height, child_pv, PvNode);
+    if (v <= alpha)
+      v = full_search(board, -ScoreInfinite, beta, depth - 2, height, child_pv, PvNode);
     hash_move = child_pv[0];
   }
 
@@ -440,8 +439,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
       // History pruning: late moves that rarely cut off are searched less deeply, or not.
       // Never at a PV node: its score is stored and reported as exact, so every move
       // there must be searched to the full depth.
-      if (UseHistory && type != PvNode && !in_check && new_depth < depth &&
-          played_count >= 3) {
+      if (UseHistory && type != PvNode && !in_check && new_depth < depth && played_count >= 3) {
         int n = played_count;
         int h = sort_move_score(&sort);
         int reduction;

@@ -183,7 +183,8 @@ static int quiescence(board_t* board, int alpha, int beta, int depth, int height
       if (list.count >= 2) {
         for (int i = 0; i < list.count; i++) {
           int move = list.moves[i];
-          list.values[i] = int16_t(move_is_quiet(move, board) ? -24000 : capture_order(move, board));
+          list.values[i] =
+              int16_t(move_is_quiet(move, board) ? -24000 : capture_order(move, board));
         }
         list_sort_values(&list);
       }
@@ -222,8 +223,7 @@ static int quiescence(board_t* board, int alpha, int beta, int depth, int height
         int captured_square = move_is_en_passant(move) ? (to ^ 16) : to;
         int captured = board->square[captured_square];
         bool queen = captured != PieceEmpty && (captured & KindQueen) == KindQueen;
-        bool runner = piece_is_pawn(captured) &&
-                      square_rank_relative(captured_square, me) <= Rank2;
+        bool runner = piece_is_pawn(captured) && square_rank_relative(captured_square, me) <= Rank2;
         if (!queen && !runner) {
           int v = delta_base;
           if (move_is_en_passant(move)) {

@@ -44,7 +44,8 @@ static void pv_to_text(const uint16_t* line, char* text, int size) {
 // " tbhits N" while endgame tables are open, nothing otherwise.
 static void tb_hits_text(char* text, int size) {
   text[0] = '\0';
-  if (tb_largest() > 0) snprintf(text, size, " tbhits %lld", (long long)SearchCurrent.total_tb_hits);
+  if (tb_largest() > 0)
+    snprintf(text, size, " tbhits %lld", (long long)SearchCurrent.total_tb_hits);
 }
 
 // One "info depth" line for the line of root move `move`; `rank` (from 1) adds the
@@ -66,7 +67,8 @@ static void send_pv_line(int depth, int rank, int move, int score, int bound,
   tb_hits_text(tb_hits, sizeof tb_hits);
   send("info depth %d seldepth %d%s score %s %d%s time %.0f nodes %lld%s pv %s", depth,
        SearchCurrent.sel_depth, multipv, mate != 0 ? "mate" : "cp", mate != 0 ? mate : shown,
-       bound_text, SearchCurrent.elapsed * 1000.0, (long long)SearchCurrent.total_nodes, tb_hits, pv);
+       bound_text, SearchCurrent.elapsed * 1000.0, (long long)SearchCurrent.total_nodes, tb_hits,
+       pv);
 }
 
 void search_update_best() {
@@ -93,8 +95,8 @@ void search_send_multipv() {
   search_update_current();
   int shown = SearchMulti.shown < SearchMulti.count ? SearchMulti.shown : SearchMulti.count;
   for (int i = 0; i < shown; i++) {
-    send_pv_line(SearchMulti.depth, i + 1, SearchMulti.line[i][0], SearchMulti.score[i],
-                 BoundExact, SearchMulti.line[i]);
+    send_pv_line(SearchMulti.depth, i + 1, SearchMulti.line[i][0], SearchMulti.score[i], BoundExact,
+                 SearchMulti.line[i]);
   }
 }
 

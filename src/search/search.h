@@ -37,15 +37,15 @@ enum {
 // a search only the main thread changes it (until_stopped, at "ponderhit").
 struct search_input_t {
   board_t position;
-  list_t root_list;     // legal moves of position, generated at search start
-  bool until_stopped;   // go infinite / go ponder: no limit ends the search
-  bool pondering;       // go ponder (until_stopped is cleared by ponderhit, this is not)
+  list_t root_list;    // legal moves of position, generated at search start
+  bool until_stopped;  // go infinite / go ponder: no limit ends the search
+  bool pondering;      // go ponder (until_stopped is cleared by ponderhit, this is not)
   bool depth_capped;
-  int depth_cap;        // plies
+  int depth_cap;  // plies
   bool time_capped;
-  double soft_time;     // seconds
-  double hard_time;     // seconds
-  bool nodes_capped;    // go nodes: end once node_cap nodes are counted
+  double soft_time;   // seconds
+  double hard_time;   // seconds
+  bool nodes_capped;  // go nodes: end once node_cap nodes are counted
   int64_t node_cap;
   bool nodes_bind;      // node_cap ends the search even while until_stopped (a strength
                         // level's budget when pondering: the move is then held)
@@ -54,27 +54,27 @@ struct search_input_t {
 
 // How the search is stopped.
 struct search_info_t {
-  jmp_buf abort_point;   // search_check jumps back here to abandon this thread's search
-  int thread_index;      // 0 for the main thread; helpers 1 .. Threads - 1 report nothing
-  bool may_abort;        // the first iteration is complete
-  bool stop_requested;   // "stop" arrived
-  int check_countdown;   // nodes left until the next search_check
-  int check_interval;    // 10000
-  double last_report;    // elapsed time of the last periodic "info time" line
+  jmp_buf abort_point;  // search_check jumps back here to abandon this thread's search
+  int thread_index;     // 0 for the main thread; helpers 1 .. Threads - 1 report nothing
+  bool may_abort;       // the first iteration is complete
+  bool stop_requested;  // "stop" arrived
+  int check_countdown;  // nodes left until the next search_check
+  int check_interval;   // 10000
+  double last_report;   // elapsed time of the last periodic "info time" line
 };
 
 // The root moves and the state of the iteration in progress.
 struct search_root_t {
-  list_t moves;        // ordered root moves; values are the last iteration's scores
+  list_t moves;  // ordered root moves; values are the last iteration's scores
   int iter_depth;
   int cur_move;
   int cur_index;
-  int prev_score;      // best score of the last completed iteration
-  bool dropped;        // the best score fell by 50 or more in this iteration
-  bool dropped_prev;   // dropped as it stood at the end of the last iteration
-  bool best_changed;   // a move other than the first took the lead in this iteration
-  bool obvious_move;   // after depth 1 the first move led by 150 or more
-  bool stop_pending;   // a limit says the search should end
+  int prev_score;     // best score of the last completed iteration
+  bool dropped;       // the best score fell by 50 or more in this iteration
+  bool dropped_prev;  // dropped as it stood at the end of the last iteration
+  bool best_changed;  // a move other than the first took the lead in this iteration
+  bool obvious_move;  // after depth 1 the first move led by 150 or more
+  bool stop_pending;  // a limit says the search should end
 };
 
 // The working board and the running statistics.
@@ -82,12 +82,12 @@ struct search_current_t {
   board_t work_board;
   stopwatch_t clock;
   int sel_depth;
-  int64_t nodes;        // this thread's nodes
-  int64_t total_nodes;  // every thread's nodes (the helpers' as they last reported them);
-                        // refreshed by search_update_current
-  int64_t tb_hits;      // tree nodes that this thread answered from the endgame tables
+  int64_t nodes;          // this thread's nodes
+  int64_t total_nodes;    // every thread's nodes (the helpers' as they last reported them);
+                          // refreshed by search_update_current
+  int64_t tb_hits;        // tree nodes that this thread answered from the endgame tables
   int64_t total_tb_hits;  // the same for every thread, refreshed with total_nodes
-  double elapsed;   // seconds, refreshed by search_update_current
+  double elapsed;         // seconds, refreshed by search_update_current
   double nps;
   double cpu_load;  // 0 .. 1
 };
@@ -104,12 +104,12 @@ struct search_best_t {
 // The best lines of the last completed iteration when more than one root move is searched
 // with an exact score (MultiPV, and the strength limit that chooses among them).
 struct search_multipv_t {
-  int width;   // root moves that get an exact score each iteration (1: the usual search)
-  int shown;   // lines sent per iteration (at most width)
-  int depth;   // iteration that produced the lines below; 0 before the first one completes
-  int count;   // lines held: width, or fewer when the root has fewer moves
-  int score[MoveListCapacity];                 // best first
-  uint16_t line[MoveListCapacity][PlyLimit];   // root move first, ended by NoMove
+  int width;  // root moves that get an exact score each iteration (1: the usual search)
+  int shown;  // lines sent per iteration (at most width)
+  int depth;  // iteration that produced the lines below; 0 before the first one completes
+  int count;  // lines held: width, or fewer when the root has fewer moves
+  int score[MoveListCapacity];                // best first
+  uint16_t line[MoveListCapacity][PlyLimit];  // root move first, ended by NoMove
 };
 
 extern search_input_t SearchInput;

@@ -69,7 +69,7 @@ struct sort_t {
   int code_pos;
   int stage_filter;
   int next_index;
-  int move_slot;   // learning-table slot of the quiet move just returned, -1 for the others
+  int move_slot;    // learning-table slot of the quiet move just returned, -1 for the others
   uint64_t pinned;  // the side to move's pinned men, found when the quiet stage is loaded
   board_t* board;
   list_t moves;

@@ -16,9 +16,9 @@ enum {
 
 // How one level plays.
 struct strength_plan_t {
-  bool limited;          // false: the full engine
-  int64_t node_budget;   // nodes per move
-  int margin;            // centipawns: each line's score gets a random bonus up to this
+  bool limited;         // false: the full engine
+  int64_t node_budget;  // nodes per move
+  int margin;           // centipawns: each line's score gets a random bonus up to this
 };
 
 // The plan for a level, clamped to StrengthEloMin .. StrengthEloMax.

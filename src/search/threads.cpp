@@ -16,10 +16,10 @@ namespace {
 // what the main thread reads of it.
 struct helper_t {
   pthread_t thread;
-  int index;                    // 1 .. ThreadsMax - 1
-  unsigned started;             // the search serial it last began (under Lock)
-  std::atomic<int64_t> nodes;   // its nodes in this search, reported every check
-  std::atomic<uint32_t> fresh;  // table slots it first wrote in this search
+  int index;                     // 1 .. ThreadsMax - 1
+  unsigned started;              // the search serial it last began (under Lock)
+  std::atomic<int64_t> nodes;    // its nodes in this search, reported every check
+  std::atomic<uint32_t> fresh;   // table slots it first wrote in this search
   std::atomic<int64_t> tb_hits;  // its nodes answered by the endgame tables
 };
 

@@ -14,8 +14,8 @@ trans Trans;
 // This thread's count of slots first written in the current search.
 static thread_local uint32_t FreshCount = 0;
 
-static const trans_slot_t EmptySlot = {0, 0, DepthUnset, 0, DepthUnset, 0, DepthUnset, DepthUnset,
-                                       -30000, 30000};
+static const trans_slot_t EmptySlot = {0, 0,          DepthUnset, 0,      DepthUnset,
+                                       0, DepthUnset, DepthUnset, -30000, 30000};
 
 // Both halves of the second word, folded into the key check of the first.
 static inline uint32_t word_fold(uint64_t word) { return uint32_t(word) ^ uint32_t(word >> 32); }

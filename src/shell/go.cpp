@@ -89,8 +89,7 @@ void go_read(const char* line, go_args_t* args) {
     }
     if (keyword_found) {
       in_moves = false;
-    } else if (in_moves && length < MoveStringSize &&
-               args->searchmoves_count < MoveListCapacity) {
+    } else if (in_moves && length < MoveStringSize && args->searchmoves_count < MoveListCapacity) {
       memcpy(args->searchmoves[args->searchmoves_count], word, size_t(length));
       args->searchmoves[args->searchmoves_count][length] = '\0';
       args->searchmoves_count++;

@@ -26,8 +26,7 @@ struct go_args_t {
 void go_read(const char* line, go_args_t* args);
 // search_clear, then the depth, node and time limits of SearchInput for `turn` to move;
 // `overhead_ms` (the GUI's lag, "Move Overhead") is taken off the clock and movetime first.
-void go_set_limits(const go_args_t* args, int turn, bool ponder_option,
-                   int64_t overhead_ms = 0);
+void go_set_limits(const go_args_t* args, int turn, bool ponder_option, int64_t overhead_ms = 0);
 // SearchInput.search_moves from the "searchmoves" words that are legal moves on `board`
 // (each once); words that are not are dropped.
 void go_set_search_moves(const go_args_t* args, board_t* board);

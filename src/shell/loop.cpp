@@ -44,8 +44,7 @@ bool option_has_range(const uci_option_t* row) {
 // Length of the "uci" line that would announce `row` with `value` as its current value.
 int option_line_length(const uci_option_t* row, const char* value) {
   if (option_has_range(row)) {
-    return snprintf(nullptr, 0, OptionLineRange, row->name, row->type_name, value,
-                    row->range_text);
+    return snprintf(nullptr, 0, OptionLineRange, row->name, row->type_name, value, row->range_text);
   }
   return snprintf(nullptr, 0, OptionLinePlain, row->name, row->type_name, value);
 }
@@ -189,7 +188,7 @@ void loop_command(char* line) {
     if (!Searching && !Delay) {
       if (!Init) init();
       tb_set_path(option_get("SyzygyPath"));  // opened when the path has changed
-      parse_go(line);  // limits, the search, then bestmove at once or held
+      parse_go(line);                         // limits, the search, then bestmove at once or held
     }
   } else if (text_equal(line, "isready")) {
     if (!Searching && !Delay) {

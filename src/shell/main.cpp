@@ -16,8 +16,8 @@ int main() {
   printf("Quillfin based on Tamsack 2.1 by Orlavin\n");
 
   option_defaults_apply();  // every option from its default text
-  startup_fill_tables();  // the fixed tables, each after the ones it is built from
-  startup_reset_state();  // empty tables, no book, flags cleared, the start position
+  startup_fill_tables();    // the fixed tables, each after the ones it is built from
+  startup_reset_state();    // empty tables, no book, flags cleared, the start position
 
   for (;;) loop_step();
 }

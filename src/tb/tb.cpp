@@ -117,9 +117,9 @@ int tb_probe_outcome(const board_t* board) {
   // threads take turns.
   static pthread_mutex_t probe_lock = PTHREAD_MUTEX_INITIALIZER;
   pthread_mutex_lock(&probe_lock);
-  unsigned result = tb_probe_wdl(pos.white, pos.black, pos.kings, pos.queens, pos.rooks,
-                                 pos.bishops, pos.knights, pos.pawns, unsigned(board->halfmove_clock),
-                                 unsigned(board->castle_rights), pos.ep, pos.white_to_move);
+  unsigned result = tb_probe_wdl(
+      pos.white, pos.black, pos.kings, pos.queens, pos.rooks, pos.bishops, pos.knights, pos.pawns,
+      unsigned(board->halfmove_clock), unsigned(board->castle_rights), pos.ep, pos.white_to_move);
   pthread_mutex_unlock(&probe_lock);
   return result == TB_RESULT_FAILED ? TbFailed : int(result);
 }
@@ -153,9 +153,8 @@ bool tb_root_filter(list_t* list, const board_t* board) {
   tb_position_t pos;
   tb_position_from_board(board, &pos);
   unsigned results[TB_MAX_MOVES];
-  unsigned root = tb_probe_root(pos.white, pos.black, pos.kings, pos.queens, pos.rooks,
-                                pos.bishops, pos.knights, pos.pawns,
-                                unsigned(board->halfmove_clock), 0, pos.ep,
+  unsigned root = tb_probe_root(pos.white, pos.black, pos.kings, pos.queens, pos.rooks, pos.bishops,
+                                pos.knights, pos.pawns, unsigned(board->halfmove_clock), 0, pos.ep,
                                 pos.white_to_move, results);
   if (root == TB_RESULT_FAILED) return false;  // the results are not filled then
 
@@ -245,11 +244,16 @@ int tb_largest() { return Largest; }
 int tb_outcome_score(int outcome, int distance) {
   distance = clamp(distance, 0, TbDistanceMax);
   switch (outcome_under_rule(outcome)) {
-    case TbWin: return TbWinScore - distance;
-    case TbCursedWin: return TbCursedScore;
-    case TbBlessedLoss: return -TbCursedScore;
-    case TbLoss: return distance - TbWinScore;
-    default: return ScoreDraw;
+    case TbWin:
+      return TbWinScore - distance;
+    case TbCursedWin:
+      return TbCursedScore;
+    case TbBlessedLoss:
+      return -TbCursedScore;
+    case TbLoss:
+      return distance - TbWinScore;
+    default:
+      return ScoreDraw;
   }
 }
 

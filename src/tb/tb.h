@@ -24,9 +24,9 @@ enum {
   TbLoss = 0,
   TbBlessedLoss = 1,  // lost, but the fifty-move rule saves it
   TbDraw = 2,
-  TbCursedWin = 3,    // won, but not within the fifty-move rule
+  TbCursedWin = 3,  // won, but not within the fifty-move rule
   TbWin = 4,
-  TbFailed = -1,      // no table holds the position, or the probe failed
+  TbFailed = -1,  // no table holds the position, or the probe failed
 };
 
 enum {

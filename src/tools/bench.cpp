@@ -97,8 +97,8 @@ bench_result_t bench_run(int depth, int threads, FILE* out) {
     if (threads == 1) {
       fprintf(out, "%2d/%d  bestmove %-5s  nodes %lld\n", i + 1, BenchCount, move, nodes);
     } else {
-      fprintf(out, "%2d/%d  bestmove %-5s  nodes %lld  time %.0f\n", i + 1, BenchCount, move,
-              nodes, seconds * 1000.0);
+      fprintf(out, "%2d/%d  bestmove %-5s  nodes %lld  time %.0f\n", i + 1, BenchCount, move, nodes,
+              seconds * 1000.0);
     }
     fflush(out);
     result.positions++;

@@ -20,9 +20,7 @@ namespace {
 struct book_pair_t {
   uint64_t key;
   uint16_t move;
-  bool operator==(const book_pair_t& other) const {
-    return key == other.key && move == other.move;
-  }
+  bool operator==(const book_pair_t& other) const { return key == other.key && move == other.move; }
   bool operator<(const book_pair_t& other) const {
     return key != other.key ? key < other.key : move < other.move;
   }
@@ -210,8 +208,7 @@ bool book_write(const char* path, const std::vector<entry_t>& records, FILE* err
 }
 
 bool book_build(const char* out, const std::vector<std::string>& pgn_files,
-                const book_build_options_t& options, book_build_summary_t* summary,
-                FILE* errors) {
+                const book_build_options_t& options, book_build_summary_t* summary, FILE* errors) {
   summary->games_read = 0;
   summary->games_skipped = 0;
   summary->positions = 0;
@@ -224,7 +221,8 @@ bool book_build(const char* out, const std::vector<std::string>& pgn_files,
   pgn_game_t game;
   for (const std::string& path : pgn_files) {
     if (!pgn_open(&reader, path.c_str())) {
-      if (errors) fprintf(errors, "book build: cannot open %s: %s\n", path.c_str(), strerror(errno));
+      if (errors)
+        fprintf(errors, "book build: cannot open %s: %s\n", path.c_str(), strerror(errno));
       return false;
     }
     int status;

@@ -49,8 +49,7 @@ bool book_write(const char* path, const std::vector<entry_t>& records, FILE* err
 // `errors` with file, line and token and skipped. False (and no book written) when a PGN
 // file cannot be read or the book cannot be written.
 bool book_build(const char* out, const std::vector<std::string>& pgn_files,
-                const book_build_options_t& options, book_build_summary_t* summary,
-                FILE* errors);
+                const book_build_options_t& options, book_build_summary_t* summary, FILE* errors);
 
 // The subcommand: `book build OUT PGN... [--plies N] [--min-count N]` (argv[0] is
 // "build"). Returns the exit status: 0 done, 1 failed, 2 bad arguments.

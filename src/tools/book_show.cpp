@@ -71,9 +71,8 @@ void book_show_position(const book_file_t& book, board_t* board, FILE* out) {
   for (const entry_t& record : book.records) {
     if (record.key == board->key) found.push_back(record);
   }
-  std::stable_sort(found.begin(), found.end(), [](const entry_t& a, const entry_t& b) {
-    return a.weight > b.weight;
-  });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const entry_t& a, const entry_t& b) { return a.weight > b.weight; });
   uint64_t total = 0;
   for (const entry_t& record : found) total += record.weight;
   fprintf(out, "key 0x%016llx: %d %s, total weight %llu\n",
@@ -114,8 +113,9 @@ int book_show_main(int argc, char** argv) {
     return 1;
   }
   if (book.size % BookEntrySize != 0) {
-    fprintf(stderr, "warning: %s: size %lld is not a multiple of %d; the last %d bytes are ignored\n",
-            path, static_cast<long long>(book.size), BookEntrySize,
+    fprintf(stderr,
+            "warning: %s: size %lld is not a multiple of %d; the last %d bytes are ignored\n", path,
+            static_cast<long long>(book.size), BookEntrySize,
             static_cast<int>(book.size % BookEntrySize));
   }
   if (book.unsorted_at >= 0) {

@@ -11,8 +11,8 @@
 // What a book file holds, read whole.
 struct book_file_t {
   std::vector<entry_t> records;  // every whole entry, in file order
-  int64_t size;          // file size in bytes
-  int64_t unsorted_at;   // first entry whose key is smaller than the one before, or -1
+  int64_t size;                  // file size in bytes
+  int64_t unsorted_at;           // first entry whose key is smaller than the one before, or -1
 };
 
 // Reads every entry of the book; false with errno set when it cannot be read.

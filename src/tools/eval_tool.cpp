@@ -30,13 +30,17 @@ void eval_tool_init() {
 void eval_tool_print(const board_t* board, FILE* out) {
   eval_detail_t d;
   eval_detail(board, &d);
-  std::fprintf(out, "material      opening %6d  endgame %6d\n", d.material[Opening], d.material[Endgame]);
+  std::fprintf(out, "material      opening %6d  endgame %6d\n", d.material[Opening],
+               d.material[Endgame]);
   std::fprintf(out, "piece-square  opening %6d  endgame %6d\n", d.pst[Opening], d.pst[Endgame]);
   std::fprintf(out, "pawns         opening %6d  endgame %6d\n", d.pawns[Opening], d.pawns[Endgame]);
-  std::fprintf(out, "pieces        opening %6d  endgame %6d\n", d.pieces[Opening], d.pieces[Endgame]);
+  std::fprintf(out, "pieces        opening %6d  endgame %6d\n", d.pieces[Opening],
+               d.pieces[Endgame]);
   std::fprintf(out, "king safety   opening %6d\n", d.king_safety);
-  std::fprintf(out, "passed pawns  opening %6d  endgame %6d\n", d.passed[Opening], d.passed[Endgame]);
-  std::fprintf(out, "patterns      opening %6d  endgame %6d\n", d.patterns[Opening], d.patterns[Endgame]);
+  std::fprintf(out, "passed pawns  opening %6d  endgame %6d\n", d.passed[Opening],
+               d.passed[Endgame]);
+  std::fprintf(out, "patterns      opening %6d  endgame %6d\n", d.patterns[Opening],
+               d.patterns[Endgame]);
   std::fprintf(out, "total         opening %6d  endgame %6d\n", d.total[Opening], d.total[Endgame]);
   std::fprintf(out, "phase %d\n", d.phase);
   std::fprintf(out, "scale white %d black %d\n", d.scale[0], d.scale[1]);

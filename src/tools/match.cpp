@@ -51,9 +51,9 @@ struct opening_t {
 struct game_outcome_t {
   int index;
   bool first_is_white;
-  int result;   // ResultWhite, ResultBlack, ResultDraw, or ResultNone when stopped
+  int result;  // ResultWhite, ResultBlack, ResultDraw, or ResultNone when stopped
   int end;
-  int culprit;  // engine (0 or 1) whose fault ended the game, -1 when none
+  int culprit;          // engine (0 or 1) whose fault ended the game, -1 when none
   std::string comment;  // the closing comment: how the game ended, in words
   std::string pgn;
 };
@@ -62,14 +62,14 @@ struct game_outcome_t {
 struct match_t {
   const match_config_t* config;
   std::vector<opening_t> openings;
-  std::vector<int> order;      // openings in the order they are played
-  std::string names[2];        // the players' names in the PGN and the report
-  std::string time_control;    // the PGN TimeControl tag
-  std::string date;            // the PGN Date tag
+  std::vector<int> order;    // openings in the order they are played
+  std::string names[2];      // the players' names in the PGN and the report
+  std::string time_control;  // the PGN TimeControl tag
+  std::string date;          // the PGN Date tag
   std::mutex lock;
   int next_game;
   int finished;
-  match_stats_t stats;         // from the first engine's side
+  match_stats_t stats;  // from the first engine's side
   int time_losses[2], crashes[2], illegal_moves[2];
   int ends[EndNb];
   bool sprt_decided;
@@ -351,8 +351,7 @@ bool check_engines(match_t* match) {
     ids[e] = client.name;
     uci_client_stop(&client);
     if (!ok) {
-      fprintf(stderr, "match: engine %d (%s): %s\n", e + 1, engine->command.c_str(),
-              error.c_str());
+      fprintf(stderr, "match: engine %d (%s): %s\n", e + 1, engine->command.c_str(), error.c_str());
       return false;
     }
   }
@@ -457,9 +456,10 @@ std::string go_command(const match_config_t* config, const int64_t clock_us[2]) 
       snprintf(text, sizeof text, "go depth %d", config->depth);
       break;
     default:
-      snprintf(text, sizeof text, "go wtime %" PRId64 " btime %" PRId64 " winc %" PRId64
-               " binc %" PRId64, clock_us[0] / 1000, clock_us[1] / 1000,
-               config->increment_us / 1000, config->increment_us / 1000);
+      snprintf(text, sizeof text,
+               "go wtime %" PRId64 " btime %" PRId64 " winc %" PRId64 " binc %" PRId64,
+               clock_us[0] / 1000, clock_us[1] / 1000, config->increment_us / 1000,
+               config->increment_us / 1000);
       break;
   }
   return text;
@@ -510,8 +510,8 @@ void play_game(match_t* match, int index, game_outcome_t* outcome) {
 
     uci_client_t* mover = &client[side];
     const std::string go = go_command(config, clock_us);
-    const bool sent = uci_client_send(mover, match_game_position(game.get()),
-                                      uci_now_us() + SendTimeoutUs);
+    const bool sent =
+        uci_client_send(mover, match_game_position(game.get()), uci_now_us() + SendTimeoutUs);
     const int64_t start = uci_now_us();
     const int64_t deadline = config->limit == LimitClock
                                  ? start + clock_us[side] + config->margin_us
@@ -587,8 +587,8 @@ void play_game(match_t* match, int index, game_outcome_t* outcome) {
     }
     const int move_number = game->first_move_number + plies / 2;
     if (config->draw_moves > 0 && move_number >= config->draw_move_number &&
-        last_scores(scores, 2 * config->draw_moves, &low, &high) &&
-        low >= -config->draw_score && high <= config->draw_score) {
+        last_scores(scores, 2 * config->draw_moves, &low, &high) && low >= -config->draw_score &&
+        high <= config->draw_score) {
       end = EndAdjudicateDraw;
       break;
     }
@@ -602,16 +602,31 @@ void play_game(match_t* match, int index, game_outcome_t* outcome) {
       winner = colour_opp(to_move);
       comment = std::string(SideName[winner]) + " mates";
       break;
-    case EndStalemate: comment = "Draw by stalemate"; break;
-    case EndRepetition: comment = "Draw by threefold repetition"; break;
-    case EndFiftyMoves: comment = "Draw by the fifty-move rule"; break;
-    case EndMaterial: comment = "Draw by insufficient material"; break;
-    case EndAdjudicateDraw: comment = "Draw by adjudication: both engines see a level game"; break;
-    case EndMaxLength: comment = "Draw by adjudication: the game is too long"; break;
+    case EndStalemate:
+      comment = "Draw by stalemate";
+      break;
+    case EndRepetition:
+      comment = "Draw by threefold repetition";
+      break;
+    case EndFiftyMoves:
+      comment = "Draw by the fifty-move rule";
+      break;
+    case EndMaterial:
+      comment = "Draw by insufficient material";
+      break;
+    case EndAdjudicateDraw:
+      comment = "Draw by adjudication: both engines see a level game";
+      break;
+    case EndMaxLength:
+      comment = "Draw by adjudication: the game is too long";
+      break;
     case EndAdjudicateWin:
       comment = std::string(SideName[winner]) + " wins by adjudication";
       break;
-    case EndStopped: result = ResultNone; comment = "The match was stopped"; break;
+    case EndStopped:
+      result = ResultNone;
+      comment = "The match was stopped";
+      break;
     default:  // an engine's fault
       winner = colour_opp(loser);
       outcome->culprit = engine[loser];
@@ -652,8 +667,10 @@ void print_sprt(const match_t* match) {
 
 void print_elo(const match_stats_t* stats) {
   const match_elo_t elo = match_stats_elo(stats);
-  printf("Elo: %+.1f +/- %.1f (95%% interval %+.1f to %+.1f; logistic Elo, trinomial normal "
-         "approximation)\n", elo.elo, elo.error, elo.low, elo.high);
+  printf(
+      "Elo: %+.1f +/- %.1f (95%% interval %+.1f to %+.1f; logistic Elo, trinomial normal "
+      "approximation)\n",
+      elo.elo, elo.error, elo.low, elo.high);
 }
 
 // Counts a finished game, prints its progress line and writes it out; called under lock.
@@ -662,7 +679,8 @@ void record_game(match_t* match, const game_outcome_t* outcome) {
   match->finished++;
   match->ends[outcome->end]++;
   if (outcome->culprit >= 0) {
-    if (outcome->end == EndFlag || outcome->end == EndNoAnswer) match->time_losses[outcome->culprit]++;
+    if (outcome->end == EndFlag || outcome->end == EndNoAnswer)
+      match->time_losses[outcome->culprit]++;
     if (outcome->end == EndCrash) match->crashes[outcome->culprit]++;
     if (outcome->end == EndIllegalMove) match->illegal_moves[outcome->culprit]++;
   }
@@ -685,8 +703,8 @@ void record_game(match_t* match, const game_outcome_t* outcome) {
     fflush(match->pgn);
   }
   if (config->sprt && !match->sprt_decided) {
-    const match_sprt_t sprt = match_stats_sprt(&match->stats, config->elo0, config->elo1,
-                                               config->alpha, config->beta);
+    const match_sprt_t sprt =
+        match_stats_sprt(&match->stats, config->elo0, config->elo1, config->alpha, config->beta);
     if (sprt.decision != SprtContinue) {
       match->sprt_decided = true;
       MatchStop.store(true);
@@ -725,8 +743,9 @@ void print_summary(const match_t* match) {
            match->time_losses[e], match->crashes[e], match->illegal_moves[e]);
   }
   static const char* const EndName[EndNb] = {
-      "none", "checkmate", "stalemate", "repetition", "fifty moves", "material",
-      "illegal move", "crash", "flag", "no answer", "adjudicated win", "adjudicated draw",
+      "none",           "checkmate", "stalemate",       "repetition",
+      "fifty moves",    "material",  "illegal move",    "crash",
+      "flag",           "no answer", "adjudicated win", "adjudicated draw",
       "maximum length", "stopped"};
   printf("endings:");
   const char* separator = " ";
@@ -747,7 +766,8 @@ int match_run(const match_config_t* config) {
   match->next_game = 0;
   match->finished = 0;
   match->stats = {0, 0, 0};
-  for (int e = 0; e < 2; e++) match->time_losses[e] = match->crashes[e] = match->illegal_moves[e] = 0;
+  for (int e = 0; e < 2; e++)
+    match->time_losses[e] = match->crashes[e] = match->illegal_moves[e] = 0;
   for (int& count : match->ends) count = 0;
   match->sprt_decided = false;
   match->pgn = nullptr;

@@ -17,11 +17,16 @@ enum { PgnLineWidth = 79 };
 
 char kind_letter(int kind) {
   switch (kind) {
-    case KindKnight: return 'N';
-    case KindBishop: return 'B';
-    case KindRook: return 'R';
-    case KindQueen: return 'Q';
-    default: return 'K';
+    case KindKnight:
+      return 'N';
+    case KindBishop:
+      return 'B';
+    case KindRook:
+      return 'R';
+    case KindQueen:
+      return 'Q';
+    default:
+      return 'K';
   }
 }
 
@@ -111,7 +116,8 @@ int match_game_rules_end(match_game_t* game) {
 bool match_game_insufficient(const board_t* board) {
   const int* count = board->type_count;
   if (count[WhitePawn12] + count[BlackPawn12] + count[WhiteRook12] + count[BlackRook12] +
-          count[WhiteQueen12] + count[BlackQueen12] != 0) {
+          count[WhiteQueen12] + count[BlackQueen12] !=
+      0) {
     return false;
   }
   const int knights = count[WhiteKnight12] + count[BlackKnight12];
@@ -206,25 +212,35 @@ std::string match_game_position(const match_game_t* game) {
 
 const char* match_game_result_text(int result) {
   switch (result) {
-    case ResultWhite: return "1-0";
-    case ResultBlack: return "0-1";
-    case ResultDraw: return "1/2-1/2";
-    default: return "*";
+    case ResultWhite:
+      return "1-0";
+    case ResultBlack:
+      return "0-1";
+    case ResultDraw:
+      return "1/2-1/2";
+    default:
+      return "*";
   }
 }
 
 const char* match_game_termination(int end) {
   switch (end) {
-    case EndIllegalMove: return "rules infraction";
-    case EndCrash: return "abandoned";
+    case EndIllegalMove:
+      return "rules infraction";
+    case EndCrash:
+      return "abandoned";
     case EndFlag:
-    case EndNoAnswer: return "time forfeit";
+    case EndNoAnswer:
+      return "time forfeit";
     case EndAdjudicateWin:
     case EndAdjudicateDraw:
-    case EndMaxLength: return "adjudication";
+    case EndMaxLength:
+      return "adjudication";
     case EndNone:
-    case EndStopped: return "unterminated";
-    default: return "normal";
+    case EndStopped:
+      return "unterminated";
+    default:
+      return "normal";
   }
 }
 

@@ -32,9 +32,9 @@ enum {
 enum { ResultNone, ResultWhite, ResultBlack, ResultDraw };
 
 struct match_game_t {
-  std::string fen;      // FEN of the game's first position; empty for the standard start
+  std::string fen;  // FEN of the game's first position; empty for the standard start
   int first_move_number;
-  board_t board;        // the position now
+  board_t board;                   // the position now
   std::vector<uint16_t> moves;     // every move since the first position
   std::vector<std::string> sans;   // the same moves in SAN
   std::vector<std::string> notes;  // a comment per move (empty for the opening's moves)

@@ -12,8 +12,7 @@ void score_moments(const match_stats_t* stats, double* mean, double* variance) {
   const double n = match_stats_games(stats);
   *mean = (stats->wins + 0.5 * stats->draws) / n;
   const double w = stats->wins / n, d = stats->draws / n, l = stats->losses / n;
-  *variance = w * (1 - *mean) * (1 - *mean) + d * (0.5 - *mean) * (0.5 - *mean) +
-              l * *mean * *mean;
+  *variance = w * (1 - *mean) * (1 - *mean) + d * (0.5 - *mean) * (0.5 - *mean) + l * *mean * *mean;
 }
 
 }  // namespace
@@ -47,8 +46,8 @@ match_elo_t match_stats_elo(const match_stats_t* stats) {
   return result;
 }
 
-match_sprt_t match_stats_sprt(const match_stats_t* stats, double elo0, double elo1,
-                              double alpha, double beta) {
+match_sprt_t match_stats_sprt(const match_stats_t* stats, double elo0, double elo1, double alpha,
+                              double beta) {
   match_sprt_t result;
   result.elo0 = elo0;
   result.elo1 = elo1;

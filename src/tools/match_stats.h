@@ -21,10 +21,10 @@ struct match_stats_t {
 };
 
 struct match_elo_t {
-  double score;       // points per game, 0 to 1
-  double elo;         // may be +-infinity for a score of 1 or 0
-  double error;       // half the 95% interval in Elo; infinity when an end is 0 or 1
-  double low, high;   // the interval's ends in Elo
+  double score;      // points per game, 0 to 1
+  double elo;        // may be +-infinity for a score of 1 or 0
+  double error;      // half the 95% interval in Elo; infinity when an end is 0 or 1
+  double low, high;  // the interval's ends in Elo
 };
 
 enum {
@@ -48,5 +48,5 @@ double match_stats_elo_of_score(double score);
 // The Elo estimate; without games, everything is 0.
 match_elo_t match_stats_elo(const match_stats_t* stats);
 // The test's figures after the games of `stats`.
-match_sprt_t match_stats_sprt(const match_stats_t* stats, double elo0, double elo1,
-                              double alpha, double beta);
+match_sprt_t match_stats_sprt(const match_stats_t* stats, double elo0, double elo1, double alpha,
+                              double beta);

@@ -342,8 +342,8 @@ void pgn_next_token(pgn_reader_t* reader, pgn_token_t* token) {
 }
 
 bool pgn_is_result(const char* text) {
-  return strcmp(text, "1-0") == 0 || strcmp(text, "0-1") == 0 ||
-         strcmp(text, "1/2-1/2") == 0 || strcmp(text, "*") == 0;
+  return strcmp(text, "1-0") == 0 || strcmp(text, "0-1") == 0 || strcmp(text, "1/2-1/2") == 0 ||
+         strcmp(text, "*") == 0;
 }
 
 int pgn_read_game(pgn_reader_t* reader, pgn_game_t* game) {
@@ -357,10 +357,10 @@ int pgn_read_game(pgn_reader_t* reader, pgn_game_t* game) {
   game->error.clear();
   game->error_token.clear();
 
-  static board_t board;  // 35 kB: kept off the stack
-  bool any = false;        // the game has begun
-  bool in_moves = false;   // its move text has begun
-  bool playable = false;   // the board holds the game's current position
+  static board_t board;   // 35 kB: kept off the stack
+  bool any = false;       // the game has begun
+  bool in_moves = false;  // its move text has begun
+  bool playable = false;  // the board holds the game's current position
   int fen_line = 0;
   int fen_error_pos = 0;
 
@@ -472,12 +472,23 @@ bool san_parse(const char* text, san_t* san) {
 
   size_t begin = 0;
   switch (s[0]) {
-    case 'N': san->piece = KindKnight; break;
-    case 'B': san->piece = KindBishop; break;
-    case 'R': san->piece = KindRook; break;
-    case 'Q': san->piece = KindQueen; break;
-    case 'K': san->piece = KindKing; break;
-    default: break;
+    case 'N':
+      san->piece = KindKnight;
+      break;
+    case 'B':
+      san->piece = KindBishop;
+      break;
+    case 'R':
+      san->piece = KindRook;
+      break;
+    case 'Q':
+      san->piece = KindQueen;
+      break;
+    case 'K':
+      san->piece = KindKing;
+      break;
+    default:
+      break;
   }
   if (san->piece != 0) begin = 1;
   size_t end = length;
@@ -485,11 +496,24 @@ bool san_parse(const char* text, san_t* san) {
   // Promotion: "e8=Q" or "e8Q" (a letter straight after the rank digit).
   if (end >= begin + 3 && is_letter(s[end - 1])) {
     switch (s[end - 1]) {
-      case 'N': case 'n': san->promote = KindKnight; break;
-      case 'B': case 'b': san->promote = KindBishop; break;
-      case 'R': case 'r': san->promote = KindRook; break;
-      case 'Q': case 'q': san->promote = KindQueen; break;
-      default: return false;
+      case 'N':
+      case 'n':
+        san->promote = KindKnight;
+        break;
+      case 'B':
+      case 'b':
+        san->promote = KindBishop;
+        break;
+      case 'R':
+      case 'r':
+        san->promote = KindRook;
+        break;
+      case 'Q':
+      case 'q':
+        san->promote = KindQueen;
+        break;
+      default:
+        return false;
     }
     if (san->piece != 0) return false;
     end -= s[end - 2] == '=' ? 2 : 1;
@@ -554,11 +578,16 @@ int san_to_move(const char* text, board_t* board, int* move) {
 
 const char* san_error_text(int code) {
   switch (code) {
-    case SanOk: return "ok";
-    case SanMalformed: return "malformed move";
-    case SanIllegal: return "illegal move";
-    case SanAmbiguous: return "ambiguous move";
-    default: return "bad move";
+    case SanOk:
+      return "ok";
+    case SanMalformed:
+      return "malformed move";
+    case SanIllegal:
+      return "illegal move";
+    case SanAmbiguous:
+      return "ambiguous move";
+    default:
+      return "bad move";
   }
 }
 

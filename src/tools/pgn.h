@@ -12,16 +12,16 @@
 #include "board/board.h"
 
 enum {
-  PgnTokenEnd,              // end of the input
-  PgnTokenSymbol,           // move, move number, result, tag name
-  PgnTokenString,           // "..." with its escapes resolved
-  PgnTokenPeriod,           // one or more '.'
-  PgnTokenNag,              // $n, or a free-standing "!", "?", "!?" ...
-  PgnTokenTagOpen,          // [
-  PgnTokenTagClose,         // ]
-  PgnTokenVariationOpen,    // (
-  PgnTokenVariationClose,   // )
-  PgnTokenBad,              // text that no token can hold; `problem` says why
+  PgnTokenEnd,             // end of the input
+  PgnTokenSymbol,          // move, move number, result, tag name
+  PgnTokenString,          // "..." with its escapes resolved
+  PgnTokenPeriod,          // one or more '.'
+  PgnTokenNag,             // $n, or a free-standing "!", "?", "!?" ...
+  PgnTokenTagOpen,         // [
+  PgnTokenTagClose,        // ]
+  PgnTokenVariationOpen,   // (
+  PgnTokenVariationClose,  // )
+  PgnTokenBad,             // text that no token can hold; `problem` says why
 };
 
 struct pgn_token_t {
@@ -40,17 +40,17 @@ struct pgn_reader_t {
   int buffer_pos;
   int buffer_size;
   int line;
-  bool line_start;   // the next character begins a line (a '%' there escapes the line)
-  bool has_pushed;   // one token handed back by the game reader
+  bool line_start;  // the next character begins a line (a '%' there escapes the line)
+  bool has_pushed;  // one token handed back by the game reader
   pgn_token_t pushed;
 };
 
 // One game as read: its tags, the positions it went through and the moves played.
 struct pgn_game_t {
-  int line;  // line of the game's first token
+  int line;                                               // line of the game's first token
   std::vector<std::pair<std::string, std::string>> tags;  // in file order
-  std::string fen;  // the FEN tag, empty for the standard start
-  std::string result;  // "1-0", "0-1", "1/2-1/2", "*", or empty when the game had none
+  std::string fen;              // the FEN tag, empty for the standard start
+  std::string result;           // "1-0", "0-1", "1/2-1/2", "*", or empty when the game had none
   std::vector<uint16_t> moves;  // engine moves, in the order played
   std::vector<uint64_t> keys;   // key of the position before each move
   // Set when the game is bad: where, what, and the offending token.
@@ -62,7 +62,7 @@ struct pgn_game_t {
 enum {
   PgnGameNone,  // no more games
   PgnGameOk,
-  PgnGameBad,   // the game was read to its end but cannot be used; see its error fields
+  PgnGameBad,  // the game was read to its end but cannot be used; see its error fields
 };
 
 // Opens a PGN file; false (with errno set) when it cannot be opened.

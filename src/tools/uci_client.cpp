@@ -14,9 +14,9 @@ namespace {
 
 enum {
   ReadChunk = 4096,
-  LineLimit = 1 << 20,      // a longer line without an end is cut there
-  StopPollMs = 20,          // how often a wait looks at the caller's stop flag
-  QuitGraceUs = 500000,     // time an engine gets to exit after "quit"
+  LineLimit = 1 << 20,   // a longer line without an end is cut there
+  StopPollMs = 20,       // how often a wait looks at the caller's stop flag
+  QuitGraceUs = 500000,  // time an engine gets to exit after "quit"
 };
 
 // Milliseconds for poll() until the deadline, rounded up so that poll never wakes early.

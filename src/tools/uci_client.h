@@ -17,12 +17,12 @@ enum {
 };
 
 struct uci_client_t {
-  int pid;            // -1 when no process runs
-  int to_engine;      // write end of the engine's standard input (non-blocking)
-  int from_engine;    // read end of the engine's standard output
+  int pid;              // -1 when no process runs
+  int to_engine;        // write end of the engine's standard input (non-blocking)
+  int from_engine;      // read end of the engine's standard output
   std::string pending;  // bytes read but not yet returned as a line
-  bool closed;        // end of output seen, or a write failed
-  std::string name;   // from "id name", or the command when the engine gave none
+  bool closed;          // end of output seen, or a write failed
+  std::string name;     // from "id name", or the command when the engine gave none
 };
 
 // Microseconds of a monotonic clock; every deadline of the runner is on this clock.

@@ -16,8 +16,12 @@ TEST(TextRoutines, EqualNocaseFoldsAsciiOnlyAndComparesWholeLength) {
     bool equal;
   };
   const Case cases[] = {
-      {"Hash", "hASH", true},   {"Hash", "Hash ", false}, {"Hash ", "Hash", false},
-      {"Has", "Hash", false},   {"", "", true},           {"", "x", false},
+      {"Hash", "hASH", true},
+      {"Hash", "Hash ", false},
+      {"Hash ", "Hash", false},
+      {"Has", "Hash", false},
+      {"", "", true},
+      {"", "x", false},
       {"NullMove Pruning", "nullmove pruning", true},
       {"\xC4", "\xE4", false},  // bytes beyond ASCII are not folded
       {"[", "{", false},        // neighbours of the letter ranges stay apart
@@ -37,7 +41,8 @@ TEST(TextRoutines, StartsWithNeedsTheWholeStart) {
 }
 
 TEST(TextRoutines, ToBoolAcceptsOnlyTrueYesOne) {
-  for (const char* text : {"true", "TRUE", "Yes", "yes", "1"}) EXPECT_TRUE(text_to_bool(text)) << text;
+  for (const char* text : {"true", "TRUE", "Yes", "yes", "1"})
+    EXPECT_TRUE(text_to_bool(text)) << text;
   for (const char* text : {"false", "no", "0", "on", "", "true ", " 1", "11", "y"}) {
     EXPECT_FALSE(text_to_bool(text)) << '"' << text << '"';
   }
@@ -73,10 +78,10 @@ TEST(Stopwatch, CpuUsageStaysBetweenZeroAndOne) {
   const Case cases[] = {
       {0.0, 0.5, 1, 0.0},   // no measurable real time: no division by zero
       {-1.0, 0.5, 1, 0.0},  // a clock step backwards counts as no time
-      {2.0, 0.0, 1, 0.0},   {2.0, -1.0, 1, 0.0}, {2.0, 1.0, 1, 0.5},
-      {1.0, 3.0, 1, 1.0},   // the CPU clock ran ahead of the wall clock
-      {2.0, 6.0, 4, 0.75},  // the process clock counts the time of every thread
-      {2.0, 9.0, 4, 1.0},   {0.0, 9.0, 4, 0.0},
+      {2.0, 0.0, 1, 0.0},  {2.0, -1.0, 1, 0.0},
+      {2.0, 1.0, 1, 0.5},  {1.0, 3.0, 1, 1.0},  // the CPU clock ran ahead of the wall clock
+      {2.0, 6.0, 4, 0.75},                      // the process clock counts the time of every thread
+      {2.0, 9.0, 4, 1.0},  {0.0, 9.0, 4, 0.0},
   };
   for (const Case& c : cases) {
     stopwatch_t sw = stopped(c.real, c.cpu);
@@ -129,7 +134,7 @@ TEST(ReadLine, CutsAtTheFirstNewlineAndKeepsEverythingElse) {
 }
 
 TEST(ReadLine, LineOfExactlyTheBufferIsWholeAndLongerComesInPieces) {
-  const std::string exact(7, 'a');   // fills an 8-byte buffer exactly
+  const std::string exact(7, 'a');  // fills an 8-byte buffer exactly
   const std::string longer(10, 'b');
   FILE* file = stream_of(exact + "\n" + longer + "\nnext\n" + exact);
   char line[8];

@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "shell/startup.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/hash.h"
@@ -20,6 +19,7 @@
 #include "eval/score.h"
 #include "movegen/attack.h"
 #include "shell/option.h"
+#include "shell/startup.h"
 
 namespace {
 

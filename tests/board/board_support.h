@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/startup.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/move.h"
 #include "board/move_do.h"
 #include "eval/pst.h"
 #include "movegen/list.h"
+#include "shell/startup.h"
 #include "tools/tool.h"
 
 inline void board_test_tables() {

@@ -14,8 +14,8 @@ TEST(FenReader, StartPositionListsAndCounters) {
   auto board = board_make(StartFen);
   EXPECT_TRUE(board_is_ok(board.get()));
   EXPECT_EQ(board->total_count, 32);
-  const int white[] = {SquareE1, SquareD1, SquareA1, SquareH1, SquareC1, SquareF1, SquareB1,
-                       SquareG1, NoSquare};
+  const int white[] = {SquareE1, SquareD1, SquareA1, SquareH1, SquareC1,
+                       SquareF1, SquareB1, SquareG1, NoSquare};
   for (int i = 0; i < 9; i++) EXPECT_EQ(board->piece_list[SideWhite][i], white[i]) << i;
   EXPECT_EQ(board->pawn_list[SideBlack][0], SquareA7);
   EXPECT_EQ(board->pawn_count[SideBlack], 8);
@@ -105,22 +105,23 @@ TEST(FenReader, BadTextAndIllegalPositionsEndTheProcess) {
        "board_from_fen(): bad FEN (pos=47)\n"},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w -K - 0 1",
        "board_from_fen(): bad FEN (pos=47)\n"},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", "board_from_fen(): bad FEN (pos=50)\n"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq",
+       "board_from_fen(): bad FEN (pos=50)\n"},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1",
        "board_from_fen(): bad FEN (pos=52)\n"},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq i6 0 1",
        "board_from_fen(): bad FEN (pos=51)\n"},
-      {"8/8/8/8/8/8/8/8 w - -", Illegal},                       // no kings
-      {"4k3/8/8/8/8/8/8/3KK3 w - -", Illegal},                  // two white kings
-      {"4k3/4R3/8/8/8/8/8/4K3 w - -", Illegal},                 // side not to move in check
-      {"8/8/8/8/8/8/3k4/4K3 b - -", Illegal},                   // kings side by side
-      {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - -", Illegal},           // nine pawns
-      {"4k3/8/8/8/8/8/8/P3K3 w - -", Illegal},                  // pawn on rank 1
+      {"8/8/8/8/8/8/8/8 w - -", Illegal},              // no kings
+      {"4k3/8/8/8/8/8/8/3KK3 w - -", Illegal},         // two white kings
+      {"4k3/4R3/8/8/8/8/8/4K3 w - -", Illegal},        // side not to move in check
+      {"8/8/8/8/8/8/3k4/4K3 b - -", Illegal},          // kings side by side
+      {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - -", Illegal},  // nine pawns
+      {"4k3/8/8/8/8/8/8/P3K3 w - -", Illegal},         // pawn on rank 1
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", nullptr},
-      {"4r2k/8/8/8/1b6/8/8/r3K3 w - - 0 1", Illegal},           // three checkers
-      {"4r2k/8/8/8/1b6/8/8/4K3 w - - 0 1", nullptr},            // two are fine
-      {"k7/8/8/8/8/8/NNNN4/KNNNNNNN w - - 0 1", Illegal},       // 11 knights, no pawn to spare
-      {"k7/8/8/8/8/8/NNN5/KNNNNNNN w - - 0 1", nullptr},        // 10 knights
+      {"4r2k/8/8/8/1b6/8/8/r3K3 w - - 0 1", Illegal},      // three checkers
+      {"4r2k/8/8/8/1b6/8/8/4K3 w - - 0 1", nullptr},       // two are fine
+      {"k7/8/8/8/8/8/NNNN4/KNNNNNNN w - - 0 1", Illegal},  // 11 knights, no pawn to spare
+      {"k7/8/8/8/8/8/NNN5/KNNNNNNN w - - 0 1", nullptr},   // 10 knights
   };
   for (const fen_error_t& c : cases) {
     const run_result_t result = run_tool({"key", c.fen});

@@ -120,7 +120,8 @@ TEST(MakeUnmake, RestoresPieceListOrderAfterCapturesInTheMiddleOfLists) {
   move_do(board.get(), move, &undo);
   EXPECT_EQ(board->piece_count[SideBlack], 3);
   move_undo(board.get(), move, &undo);
-  EXPECT_EQ(std::vector<int>(board->piece_list[SideBlack], board->piece_list[SideBlack] + 5), before);
+  EXPECT_EQ(std::vector<int>(board->piece_list[SideBlack], board->piece_list[SideBlack] + 5),
+            before);
 }
 
 TEST(MakeUnmake, CastlingRightsFollowKingAndRookSquares) {
@@ -162,7 +163,8 @@ TEST(MakeUnmake, PromotedPieceKeepsTheListSorted) {
     const int to = move_to(move_from_text(c.move, board.get()));
     board_play(board.get(), {c.move});
     const int n = board->piece_count[SideWhite];
-    EXPECT_EQ(std::vector<int>(board->piece_list[SideWhite], board->piece_list[SideWhite] + n), c.list)
+    EXPECT_EQ(std::vector<int>(board->piece_list[SideWhite], board->piece_list[SideWhite] + n),
+              c.list)
         << c.fen << " " << c.move;
     EXPECT_TRUE(board_is_ok(board.get()));
     EXPECT_EQ(board->capture_square, to);
@@ -225,8 +227,9 @@ TEST(KeyStack, LongGamesKeepRoomForTheSearchAndEveryMove) {
     ASSERT_GE(board->key_stack_size, board->halfmove_clock);
   }
   EXPECT_EQ(board->halfmove_clock, HalfmoveClockMax);
-  EXPECT_EQ(fen_of(board.get()), std::string("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ") +
-                                     std::to_string(HalfmoveClockMax) + " 1");
+  EXPECT_EQ(fen_of(board.get()),
+            std::string("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - ") +
+                std::to_string(HalfmoveClockMax) + " 1");
   EXPECT_TRUE(board_repeated(board.get()));
   EXPECT_TRUE(board_is_ok(board.get()));
 

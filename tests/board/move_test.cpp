@@ -27,8 +27,8 @@ TEST(MoveText, ReadsCoordinateMovesOnTheBoard) {
 TEST(MoveText, MalformedTokensGiveNoMoveWithoutReadingPastThem) {
   auto board = board_make("7k/4P3/8/8/8/8/8/4K3 w - - 0 1");
   const char* const bad[] = {
-      "",       "e",      "e7",     "e7e",    "e7e8qq", "e7e8q1", "E7e8",   "e9e8", "i7e8",
-      "e7e0",   "e1e2q",  // promotion letter on a king move
+      "",      "e",    "e7",   "e7e",  "e7e8qq", "e7e8q1",
+      "E7e8",  "e9e8", "i7e8", "e7e0", "e1e2q",  // promotion letter on a king move
       "e7e6q",  // promotion letter on a pawn move that does not reach the last rank
   };
   for (const char* text : bad) {

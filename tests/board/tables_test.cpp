@@ -42,11 +42,17 @@ TEST(SquareTables, RelativeRanks) {
 
 TEST(PieceTables, CodesIndicesOrdersAndValues) {
   board_test_tables();
-  struct row_t { int piece; int index; int order; int value; char letter; };
+  struct row_t {
+    int piece;
+    int index;
+    int order;
+    int value;
+    char letter;
+  };
   const row_t rows[] = {
-      {PieceWP, 0, 0, 100, 'P'},  {PieceBP, 1, 0, 100, 'p'},   {PieceWN, 2, 1, 325, 'N'},
-      {PieceBN, 3, 1, 325, 'n'},  {PieceWB, 4, 2, 325, 'B'},   {PieceBB, 5, 2, 325, 'b'},
-      {PieceWR, 6, 3, 500, 'R'},  {PieceBR, 7, 3, 500, 'r'},   {PieceWQ, 8, 4, 1000, 'Q'},
+      {PieceWP, 0, 0, 100, 'P'},  {PieceBP, 1, 0, 100, 'p'},    {PieceWN, 2, 1, 325, 'N'},
+      {PieceBN, 3, 1, 325, 'n'},  {PieceWB, 4, 2, 325, 'B'},    {PieceBB, 5, 2, 325, 'b'},
+      {PieceWR, 6, 3, 500, 'R'},  {PieceBR, 7, 3, 500, 'r'},    {PieceWQ, 8, 4, 1000, 'Q'},
       {PieceBQ, 9, 4, 1000, 'q'}, {PieceWK, 10, 5, 10000, 'K'}, {PieceBK, 11, 5, 10000, 'k'},
   };
   for (const row_t& row : rows) {

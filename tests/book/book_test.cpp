@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/startup.h"
 #include "board/fen.h"
 #include "board/hash.h"
 #include "board/move.h"
@@ -18,6 +17,7 @@
 #include "board/square.h"
 #include "book/book.h"
 #include "movegen/attack.h"
+#include "shell/startup.h"
 #include "test_support.h"
 
 namespace {
@@ -114,8 +114,8 @@ TEST(BookFile, SizeIgnoresATrailingPartialEntry) {
 TEST(BookFile, KeysCompareUnsigned) {
   // Sorted as unsigned: keys with the top bit set come last.
   std::vector<raw_entry_t> entries;
-  const uint64_t keys[] = {5, 0x7000000000000000ULL, 0x8000000000000001ULL,
-                           0xF000000000000000ULL, 0xFFFFFFFFFFFFFFFFULL};
+  const uint64_t keys[] = {5, 0x7000000000000000ULL, 0x8000000000000001ULL, 0xF000000000000000ULL,
+                           0xFFFFFFFFFFFFFFFFULL};
   for (uint64_t k : keys) {
     for (int w = 1; w <= 3; w++) entries.push_back({k, w, w});
   }
@@ -170,7 +170,7 @@ TEST(BookMove, WeightedChoiceMatchesALegalMove) {
 
 TEST(BookMove, StoredMovesNeedTheirLegalTwin) {
   std::string path = write_book({
-      {key_of(Start), book_squares("e1h1"), 5},     // king takes own rook: not a move here
+      {key_of(Start), book_squares("e1h1"), 5},  // king takes own rook: not a move here
   });
   ASSERT_TRUE(book_open_file(path.c_str()));
   static board_t board;
@@ -257,8 +257,8 @@ TEST(BookEngine, BookMoveIsPlayedAtOnceButNotInInfiniteSearches) {
 // The GUI's log names the book move with its share of the position's weight, and a book
 // move outside "go searchmoves" gives way to a search of the listed moves.
 TEST(BookEngine, InfoStringNamesTheMoveAndItsShareAndSearchmovesOverrulesTheBook) {
-  std::string path = write_book({{key_of(Start), book_squares("e2e4"), 1},
-                                 {key_of(Start), book_squares("d2d4"), 3}});
+  std::string path = write_book(
+      {{key_of(Start), book_squares("e2e4"), 1}, {key_of(Start), book_squares("d2d4"), 3}});
   for (int run_index = 0; run_index < 4; run_index++) {
     run_result_t run = run_engine("setoption name BookFile value " + path +
                                   "\nposition startpos\ngo depth 5\nisready\n");

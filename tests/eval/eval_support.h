@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "shell/startup.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/hash.h"
@@ -18,6 +17,7 @@
 #include "eval/weight.h"
 #include "movegen/attack.h"
 #include "shell/option.h"
+#include "shell/startup.h"
 
 // The fixed tables of start-up, once per process.
 inline void eval_test_startup() {
@@ -81,7 +81,8 @@ inline std::string fen_mirror(const std::string& fen) {
   } else {
     const char order[] = "KQkq";
     for (char want : std::string(order)) {
-      char source = want >= 'a' ? static_cast<char>(want - 'a' + 'A') : static_cast<char>(want - 'A' + 'a');
+      char source =
+          want >= 'a' ? static_cast<char>(want - 'a' + 'A') : static_cast<char>(want - 'A' + 'a');
       if (fields[1].find(source) != std::string::npos) castle += want;
     }
   }

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "eval_support.h"
 #include "eval/eval.h"
+#include "eval_support.h"
 #include "movegen/list.h"
 #include "movegen/move_gen.h"
 #include "test_support.h"
@@ -121,10 +121,10 @@ TEST(EvalSymmetry, SmallEndingsEvaluateAlike) {
   eval_test_weights();
   // Endings that exercise the scale and recognizer rules, from both sides.
   const char* fens[] = {
-      "8/8/8/8/8/4K3/pk6/7Q b - - 0 1", "7k/8/1PK5/8/8/8/8/7r w - - 0 1",
-      "k7/8/8/7b/4P3/8/8/4K3 w - - 0 1", "2n1k3/8/8/8/P7/8/8/4K3 w - - 0 1",
-      "1k6/8/8/1P6/1K6/8/8/R5r1 w - - 0 1", "7k/8/8/b1P5/8/3B4/8/4K3 w - - 0 1",
-      "6k1/8/8/7P/8/8/8/3BK3 w - - 0 1", "4k3/4n3/8/8/4P3/8/8/3BK3 w - - 0 1",
+      "8/8/8/8/8/4K3/pk6/7Q b - - 0 1",      "7k/8/1PK5/8/8/8/8/7r w - - 0 1",
+      "k7/8/8/7b/4P3/8/8/4K3 w - - 0 1",     "2n1k3/8/8/8/P7/8/8/4K3 w - - 0 1",
+      "1k6/8/8/1P6/1K6/8/8/R5r1 w - - 0 1",  "7k/8/8/b1P5/8/3B4/8/4K3 w - - 0 1",
+      "6k1/8/8/7P/8/8/8/3BK3 w - - 0 1",     "4k3/4n3/8/8/4P3/8/8/3BK3 w - - 0 1",
       "8/8/2k5/8/2P5/8/8/1N2K1b1 w - - 0 1", "2b1k3/p7/8/8/8/8/PP6/2B1K3 w - - 0 1",
   };
   symmetry_count_t count;
@@ -267,10 +267,13 @@ TEST(Eval, TermsAddUpToTheTotals) {
     eval_detail_t d = detail_of(fen);
     EXPECT_EQ(d.total[Opening], d.material[Opening] + d.pst[Opening] + d.pawns[Opening] +
                                     d.pieces[Opening] + d.king_safety + d.passed[Opening] +
-                                    d.patterns[Opening]) << fen;
+                                    d.patterns[Opening])
+        << fen;
     EXPECT_EQ(d.total[Endgame], d.material[Endgame] + d.pst[Endgame] + d.pawns[Endgame] +
-                                    d.pieces[Endgame] + d.passed[Endgame] + d.patterns[Endgame]) << fen;
-    EXPECT_EQ(d.blend, ((256 - d.phase) * d.total[Opening] + d.phase * d.total[Endgame]) / 256) << fen;
+                                    d.pieces[Endgame] + d.passed[Endgame] + d.patterns[Endgame])
+        << fen;
+    EXPECT_EQ(d.blend, ((256 - d.phase) * d.total[Opening] + d.phase * d.total[Endgame]) / 256)
+        << fen;
   }
 }
 

@@ -22,18 +22,20 @@ TEST(EvalTool, PrintsTheTermsAndEndsWithTheValue) {
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> lines = split_lines(r.out);
   ASSERT_FALSE(lines.empty());
-  const char* heads[] = {"material ", "piece-square ", "pawns ", "pieces ", "king safety ",
-                         "passed pawns ", "patterns ", "total ", "phase ", "scale white ",
-                         "blend ", "eval "};
+  const char* heads[] = {"material ",    "piece-square ", "pawns ",    "pieces ",
+                         "king safety ", "passed pawns ", "patterns ", "total ",
+                         "phase ",       "scale white ",  "blend ",    "eval "};
   ASSERT_EQ(lines.size(), sizeof heads / sizeof heads[0]) << r.out;
   for (size_t i = 0; i < lines.size(); i++)
     EXPECT_EQ(lines[i].compare(0, std::strlen(heads[i]), heads[i]), 0) << lines[i];
   EXPECT_EQ(lines.back(), "eval " + std::to_string(value_after(lines, "blend ")));  // full scales
 
   // The same FEN as one argument gives the same text; with Black to move the value turns.
-  run_result_t one = run_tool({"eval", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"});
+  run_result_t one =
+      run_tool({"eval", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"});
   EXPECT_EQ(one.out, r.out);
-  run_result_t black = run_tool({"eval", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1"});
+  run_result_t black =
+      run_tool({"eval", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1"});
   EXPECT_EQ(value_after(split_lines(black.out), "eval "), -value_after(lines, "eval "));
 }
 

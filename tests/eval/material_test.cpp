@@ -82,21 +82,21 @@ struct scale_case_t {
 TEST(Material, ScaleRules) {
   eval_test_weights();
   const scale_case_t cases[] = {
-      {"r3k3/8/8/8/8/8/8/R3K3 w - - 0 1", 0, 0},          // KRKR: both 0
-      {"3qk3/8/8/8/8/8/8/3QK3 w - - 0 1", 0, 0},          // KQKQ: both 0
-      {"r3k3/8/8/8/8/8/4P3/R3K3 w - - 0 1", 16, 2},       // KRPKR: rule 4, rule 8
-      {"1nb1k3/8/8/8/8/8/4P3/R3K3 w - - 0 1", 8, 2},      // KRPKBN: rule 2
-      {"4k3/4p3/8/8/8/8/8/1N1NK3 w - - 0 1", 1, 8},       // KNNKP: rule 6, rule 2
-      {"4k3/8/8/8/8/8/8/1N1NK3 w - - 0 1", 0, 2},         // KNNK: rule 6 without pawns
-      {"4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", 0, 2},          // KBK: rule 5
-      {"1n2k3/8/8/8/8/8/8/2BBK3 w - - 0 1", 8, 0},        // bishop pair against a knight: rule 7
-      {"4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1", 16, 2},        // two pawns: rule 1
-      {"1n2k3/8/8/8/8/8/4P3/2B1K3 w - - 0 1", 4, 0},      // one minor and a pawn against a minor
-      {"r3k3/8/8/8/8/8/4P3/2B1K3 w - - 0 1", 4, 2},       // rule 4, M_S = 1; rule 8
-      {"4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1", 16, 2},        // rule 3: no enemy rook
-      {"r3k3/8/8/8/8/8/4P3/1N1NK3 w - - 0 1", 4, 2},      // rule 4, knight pair
-      {"r3k3/8/8/8/8/8/4P3/2B1K2R w - - 0 1", 16, 2},     // rule 4, M_S 3 not below 2
-      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 16, 2},          // rule 8: M 2 - 0 > 1
+      {"r3k3/8/8/8/8/8/8/R3K3 w - - 0 1", 0, 0},       // KRKR: both 0
+      {"3qk3/8/8/8/8/8/8/3QK3 w - - 0 1", 0, 0},       // KQKQ: both 0
+      {"r3k3/8/8/8/8/8/4P3/R3K3 w - - 0 1", 16, 2},    // KRPKR: rule 4, rule 8
+      {"1nb1k3/8/8/8/8/8/4P3/R3K3 w - - 0 1", 8, 2},   // KRPKBN: rule 2
+      {"4k3/4p3/8/8/8/8/8/1N1NK3 w - - 0 1", 1, 8},    // KNNKP: rule 6, rule 2
+      {"4k3/8/8/8/8/8/8/1N1NK3 w - - 0 1", 0, 2},      // KNNK: rule 6 without pawns
+      {"4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", 0, 2},       // KBK: rule 5
+      {"1n2k3/8/8/8/8/8/8/2BBK3 w - - 0 1", 8, 0},     // bishop pair against a knight: rule 7
+      {"4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1", 16, 2},     // two pawns: rule 1
+      {"1n2k3/8/8/8/8/8/4P3/2B1K3 w - - 0 1", 4, 0},   // one minor and a pawn against a minor
+      {"r3k3/8/8/8/8/8/4P3/2B1K3 w - - 0 1", 4, 2},    // rule 4, M_S = 1; rule 8
+      {"4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1", 16, 2},     // rule 3: no enemy rook
+      {"r3k3/8/8/8/8/8/4P3/1N1NK3 w - - 0 1", 4, 2},   // rule 4, knight pair
+      {"r3k3/8/8/8/8/8/4P3/2B1K2R w - - 0 1", 16, 2},  // rule 4, M_S 3 not below 2
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 16, 2},       // rule 8: M 2 - 0 > 1
   };
   for (const scale_case_t& c : cases) {
     material_info_t info = material_of(c.fen);
@@ -109,7 +109,8 @@ TEST(Material, NodeAndColourFlags) {
   eval_test_weights();
   EXPECT_EQ(material_of("4k3/8/8/8/8/8/8/2B1K3 w - - 0 1").node_flags, NodeDrawRecog);
   EXPECT_EQ(material_of("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1").node_flags, NodeDrawRecog);
-  EXPECT_EQ(material_of("2b1k3/8/8/8/8/8/8/2B1K3 w - - 0 1").node_flags, NodeDrawRecog | NodeBishopsOnly);
+  EXPECT_EQ(material_of("2b1k3/8/8/8/8/8/8/2B1K3 w - - 0 1").node_flags,
+            NodeDrawRecog | NodeBishopsOnly);
   EXPECT_EQ(material_of("1n2k3/8/8/8/8/8/8/1N2K3 w - - 0 1").node_flags, 0);  // two minors
   EXPECT_EQ(material_of("r3k3/8/8/8/8/8/4P3/R3K3 w - - 0 1").node_flags, 0);
   // Bishops only needs pawn counts within two of each other: 4 against 0 is too many.
@@ -176,7 +177,8 @@ TEST(Material, GetInfoStoresAndHits) {
   material_info_t info;
   material_get_info(&info, &board);
   EXPECT_EQ(info.recognizer, EgKRPKR);
-  const material_info_t& entry = Material.table[static_cast<uint32_t>(board.material_key) & Material.mask];
+  const material_info_t& entry =
+      Material.table[static_cast<uint32_t>(board.material_key) & Material.mask];
   EXPECT_EQ(entry.hash_check, static_cast<uint32_t>(board.material_key >> 32));
   EXPECT_EQ(entry.recognizer, EgKRPKR);
 }

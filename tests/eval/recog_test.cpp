@@ -1,8 +1,8 @@
 // Draw recognizers: positions each rule must call drawn, and near misses it must not.
 #include <gtest/gtest.h>
 
-#include "eval_support.h"
 #include "eval/recog.h"
+#include "eval_support.h"
 
 namespace {
 
@@ -37,14 +37,18 @@ TEST(RecogDraw, Rules) {
       {"8/8/8/8/8/4k3/4P3/4K3 w - - 0 1", true, "king in front of the e-pawn (mirrored to d)"},
       {"8/8/8/8/8/3k4/3P4/3K4 b - - 0 1", true, "king in front of the d-pawn"},
       {"3k4/3P4/3K4/8/8/8/8/8 b - - 0 1", true, "seventh rank, defender to move, stalemate"},
-      {"3k4/3P4/4K3/8/8/8/8/8 b - - 0 1", false, "seventh rank, defender to move, king diagonally behind"},
-      {"3k4/3P4/4K3/8/8/8/8/8 w - - 0 1", true, "seventh rank, attacker to move, king diagonally behind"},
-      {"3k4/3P4/3K4/8/8/8/8/8 w - - 0 1", false, "seventh rank, attacker to move, king straight behind"},
+      {"3k4/3P4/4K3/8/8/8/8/8 b - - 0 1", false,
+       "seventh rank, defender to move, king diagonally behind"},
+      {"3k4/3P4/4K3/8/8/8/8/8 w - - 0 1", true,
+       "seventh rank, attacker to move, king diagonally behind"},
+      {"3k4/3P4/3K4/8/8/8/8/8 w - - 0 1", false,
+       "seventh rank, attacker to move, king straight behind"},
       {"8/3k4/8/3P4/2K5/8/8/8 w - - 0 1", true, "two squares in front, below the sixth"},
       {"3k4/8/2KP4/8/8/8/8/8 w - - 0 1", false, "two in front on the sixth, king beside"},
       {"3k4/8/2KP4/8/8/8/8/8 b - - 0 1", true, "two in front on the sixth, defender to move"},
       {"8/8/3k4/8/3K4/3P4/8/8 w - - 0 1", true, "opposition in front, pawn below the fifth"},
-      {"8/8/8/3k4/8/3K4/3P4/8 w - - 0 1", true, "opposition, king in front of the pawn on the third"},
+      {"8/8/8/3k4/8/3K4/3P4/8 w - - 0 1", true,
+       "opposition, king in front of the pawn on the third"},
       {"8/8/8/3k4/8/3K4/3P4/8 b - - 0 1", false, "opposition, defender to move"},
       {"8/8/3K4/4P3/8/8/8/k7 w - - 0 1", false, "the king leads the pawn home"},
       {"8/K1k5/P7/8/8/8/8/8 w - - 0 1", true, "rook pawn, defender on the c-file above the pawn"},
@@ -74,7 +78,8 @@ TEST(RecogScale, Rules) {
   eval_test_weights();
   const recog_case_t cases[] = {
       // Queen against a pawn on the seventh (Black's a2 and c2 pawns).
-      {"8/8/8/8/8/4K3/pk6/7Q b - - 0 1", true, "a-pawn, its king b7, pawn side to move, queen king 4 away"},
+      {"8/8/8/8/8/4K3/pk6/7Q b - - 0 1", true,
+       "a-pawn, its king b7, pawn side to move, queen king 4 away"},
       {"8/8/8/8/8/3K4/pk6/7Q b - - 0 1", false, "queen side's king 3 away"},
       {"8/8/8/8/8/4K3/pk6/7Q w - - 0 1", false, "queen side to move needs 5"},
       {"8/8/8/8/8/5K2/pk6/7Q w - - 0 1", true, "queen side to move, king 5 away"},
@@ -115,7 +120,8 @@ TEST(RecogScale, Rules) {
   };
   for (const recog_case_t& c : cases) {
     EXPECT_EQ(scale_of(c.fen), c.draw) << c.why << ": " << c.fen;
-    EXPECT_EQ(scale_of(fen_mirror(c.fen).c_str()), c.draw) << "mirrored: " << c.why << ": " << c.fen;
+    EXPECT_EQ(scale_of(fen_mirror(c.fen).c_str()), c.draw)
+        << "mirrored: " << c.why << ": " << c.fen;
   }
 }
 
@@ -144,8 +150,7 @@ TEST(RecogRules, QueenAgainstPawnOnC7) {
       {{SquareC8, SquareC7, SquareH8, SquareH1, 0}, true, false, "c 5, distance 5"},
       {{SquareC8, SquareC7, SquareH8, SquareH1, 0}, false, true, "c 4 < 5"},
   };
-  for (const list_case_t& c : cases)
-    EXPECT_EQ(draw_kpkq(c.list, c.opp_to_move), c.draw) << c.why;
+  for (const list_case_t& c : cases) EXPECT_EQ(draw_kpkq(c.list, c.opp_to_move), c.draw) << c.why;
 }
 
 TEST(RecogRules, RookAgainstPawn) {
@@ -155,7 +160,10 @@ TEST(RecogRules, RookAgainstPawn) {
       {{SquareB6, SquareB5, SquareH2, SquareH1, 0}, true, true, "n 5 < 6"},
       {{SquareB6, SquareB5, SquareG3, SquareH1, 0}, true, false, "n 5, distance 5"},
       {{SquareB6, SquareB5, SquareG3, SquareH1, 0}, false, true, "n 4 < 5 with Ks to move"},
-      {{SquareB6, SquareB5, SquareH2, SquareH8, 0}, true, false, "the rook on the eighth is not idle"},
+      {{SquareB6, SquareB5, SquareH2, SquareH8, 0},
+       true,
+       false,
+       "the rook on the eighth is not idle"},
       {{SquareA6, SquareA5, SquareH1, SquareH2, 0}, true, false, "in front of a rook pawn: never"},
       // Ks two files beside the pawn: with Ko to move the rook must stand on the file
       // between them; n = 3 + 3, less 1 for the idle rook.
@@ -164,8 +172,7 @@ TEST(RecogRules, RookAgainstPawn) {
       {{SquareD5, SquareB5, SquareH1, SquareH2, 0}, false, true, "rook elsewhere, Ks to move"},
       {{SquareD3, SquareB5, SquareH1, SquareC1, 0}, true, false, "two ranks apart"},
   };
-  for (const list_case_t& c : cases)
-    EXPECT_EQ(draw_kpkr(c.list, c.opp_to_move), c.draw) << c.why;
+  for (const list_case_t& c : cases) EXPECT_EQ(draw_kpkr(c.list, c.opp_to_move), c.draw) << c.why;
 }
 
 TEST(RecogRules, RookAndPawnAgainstRookThirdRule) {
@@ -179,7 +186,10 @@ TEST(RecogRules, RookAndPawnAgainstRookThirdRule) {
       {{SquareC5, SquareA8, SquareA7, SquareG7, SquareA4, 0}, false, false, "Ro a4, distance 2"},
       {{SquareD4, SquareA8, SquareA7, SquareG7, SquareA4, 0}, false, true, "Ro a4, distance 3"},
       {{SquareD4, SquareA8, SquareA7, SquareF7, SquareA4, 0}, false, false, "Ko f7"},
-      {{SquareD4, SquareA8, SquareA7, SquareG7, SquareB4, 0}, false, false, "Ro off the pawn's file"},
+      {{SquareD4, SquareA8, SquareA7, SquareG7, SquareB4, 0},
+       false,
+       false,
+       "Ro off the pawn's file"},
   };
   for (const list_case_t& c : cases) EXPECT_EQ(draw_krpkr(c.list), c.draw) << c.why;
 }

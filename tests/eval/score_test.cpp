@@ -1,8 +1,8 @@
 // Piece activity, king safety, passed pawns and patterns, each per colour and unweighted.
 #include <gtest/gtest.h>
 
-#include "eval_support.h"
 #include "eval/score.h"
+#include "eval_support.h"
 #include "movegen/list.h"
 #include "movegen/move_gen.h"
 #include "test_support.h"
@@ -151,10 +151,13 @@ TEST(KingSafety, AttackPenalty) {
   };
   const case_t cases[] = {
       {"6k1/8/8/8/6nq/8/5PPP/6K1 w - - 0 1", 5 * 20 * 128 / 256, "two attackers, units 1 + 4"},
-      {"6k1/8/8/8/6nq/8/5PPP/r5K1 w - - 0 1", 7 * 20 * 192 / 256, "and the rook a1 along the first rank: three"},
-      {"6k1/8/8/8/6nq/8/5PPP/r1B3K1 w - - 0 1", 5 * 20 * 128 / 256, "the rook blocked by the bishop c1"},
+      {"6k1/8/8/8/6nq/8/5PPP/r5K1 w - - 0 1", 7 * 20 * 192 / 256,
+       "and the rook a1 along the first rank: three"},
+      {"6k1/8/8/8/6nq/8/5PPP/r1B3K1 w - - 0 1", 5 * 20 * 128 / 256,
+       "the rook blocked by the bishop c1"},
       {"6k1/b7/8/8/6nq/8/5PPP/6K1 w - - 0 1", 6 * 20 * 192 / 256, "the bishop a7 reaches f2"},
-      {"6k1/b7/8/8/3p2nq/8/5PPP/6K1 w - - 0 1", 5 * 20 * 128 / 256, "the bishop blocked by its own pawn d4"},
+      {"6k1/b7/8/8/3p2nq/8/5PPP/6K1 w - - 0 1", 5 * 20 * 128 / 256,
+       "the bishop blocked by its own pawn d4"},
       {"6k1/b7/8/8/6nq/8/5PPP/r5K1 w - - 0 1", 8 * 20 * 224 / 256, "four attackers"},
       {"6k1/8/8/8/7q/8/5PPP/n5K1 w - - 0 1", 0, "one attacker counts nothing"},
   };
@@ -171,7 +174,7 @@ namespace {
 // The king-attack count as a walk over the enemy piece list: each piece's king-zone moves
 // in list order, a slider's path stepped over the square array.
 int king_attack_walk(const board_t* board, int side) {
-  static const int Weight[16] = {0, 0, 128, 192, 224, 240, 248, 252,
+  static const int Weight[16] = {0,   0,   128, 192, 224, 240, 248, 252,
                                  254, 255, 256, 256, 256, 256, 256, 256};
   const int king = board_king(board, side);
   int attackers = 0, units = 0;
@@ -315,7 +318,7 @@ TEST(Patterns, EachConditionAndItsMirror) {
       {"4k3/8/B7/1p6/8/8/8/4K3 w - - 0 1", -50, -50},
       {"4k3/8/7B/6p1/8/8/8/4K3 w - - 0 1", -50, -50},
       {"4k3/8/8/8/8/3N4/3P4/2B1K3 w - - 0 1", -50, 0},
-      {"4k3/8/8/8/8/8/3P4/2B1K3 w - - 0 1", 0, 0},            // d3 empty
+      {"4k3/8/8/8/8/8/3P4/2B1K3 w - - 0 1", 0, 0},  // d3 empty
       {"4k3/8/8/8/8/4p3/4P3/4KB2 w - - 0 1", -50, 0},
       {"4k3/8/8/8/8/8/8/R1K5 w - - 0 1", -50, 0},
       {"4k3/8/8/8/8/8/R7/1K6 w - - 0 1", -50, 0},
@@ -323,8 +326,8 @@ TEST(Patterns, EachConditionAndItsMirror) {
       {"4k3/8/8/8/8/8/8/5K1R w - - 0 1", -50, 0},
       {"4k3/8/8/8/8/8/7R/6K1 w - - 0 1", -50, 0},
       {"4k3/8/8/8/8/8/8/5KR1 w - - 0 1", -50, 0},
-      {"4k3/8/8/8/8/8/8/R2K4 w - - 0 1", 0, 0},              // king d1: not trapping
-      {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 0, 0},              // king e1 can still castle
+      {"4k3/8/8/8/8/8/8/R2K4 w - - 0 1", 0, 0},  // king d1: not trapping
+      {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 0, 0},  // king e1 can still castle
   };
   for (const case_t& c : cases) {
     board_from_fen(&Board, c.fen);

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "eval_support.h"
 #include "eval/eval.h"
+#include "eval_support.h"
 #include "shell/loop.h"
 
 namespace {

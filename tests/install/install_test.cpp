@@ -57,9 +57,7 @@ void write_book(const std::string& path, const char* text) {
   fclose(file);
 }
 
-std::string square_text(int square) {
-  return {char('a' + square % 8), char('1' + square / 8)};
-}
+std::string square_text(int square) { return {char('a' + square % 8), char('1' + square / 8)}; }
 
 // The moves the book holds for the start position, with a weight above 0.
 std::set<std::string> start_moves(const std::string& book) {
@@ -136,7 +134,8 @@ TEST_F(Installed, EveryFileIsInPlaceAndTheToolRuns) {
     EXPECT_TRUE(is_file(file)) << file;
   }
   std::string folder = temp_folder();
-  run_result_t run = run_in(folder, {path(QUILLFIN_INSTALL_BINDIR, "quillfin-tool"), "perft", "2"}, "");
+  run_result_t run =
+      run_in(folder, {path(QUILLFIN_INSTALL_BINDIR, "quillfin-tool"), "perft", "2"}, "");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Nodes searched: 400\n"), std::string::npos) << run.out;
   remove_tree(folder);
@@ -178,10 +177,10 @@ TEST(BookLookup, WorkingFolderThenProgramFolder) {
   write_book(program + "/books/other.bin", "b2b3");
 
   struct lookup_case_t {
-    const char* book_file;   // "BookFile", or null for the default
-    const char* work_book;   // a book_small.bin in the working folder with this move, or null
-    std::string found;       // the book file named, or empty for none
-    const char* move;        // the book's move, or null when the engine searches
+    const char* book_file;  // "BookFile", or null for the default
+    const char* work_book;  // a book_small.bin in the working folder with this move, or null
+    std::string found;      // the book file named, or empty for none
+    const char* move;       // the book's move, or null when the engine searches
   } cases[] = {
       {nullptr, nullptr, program + "/book_small.bin", "a2a3"},
       {nullptr, "h2h3", work + "/book_small.bin", "h2h3"},
@@ -195,18 +194,22 @@ TEST(BookLookup, WorkingFolderThenProgramFolder) {
     SCOPED_TRACE("BookFile " + name);
     unlink((work + "/book_small.bin").c_str());
     if (c.work_book != nullptr) write_book(work + "/book_small.bin", c.work_book);
-    std::string input = c.book_file == nullptr ? "" : "setoption name BookFile value " + name + "\n";
-    run_result_t run = run_in(work, {program + "/quillfin"}, input + "position startpos\ngo depth 3\n");
+    std::string input =
+        c.book_file == nullptr ? "" : "setoption name BookFile value " + name + "\n";
+    run_result_t run =
+        run_in(work, {program + "/quillfin"}, input + "position startpos\ngo depth 3\n");
     EXPECT_EQ(run.status, 0) << run.err;
     std::string said = !c.found.empty() ? "info string book file " + c.found
-                       : name.empty()     ? "info string book file not set, playing without a book"
+                       : name.empty()
+                           ? "info string book file not set, playing without a book"
                            : "info string book file " + name + " not found, playing without a book";
     EXPECT_EQ(lines_starting(run.out, "info string book file"), std::vector<std::string>{said});
     if (c.move != nullptr) {
       EXPECT_EQ(lines_starting(run.out, "info string book move "),
                 std::vector<std::string>{std::string("info string book move ") + c.move +
                                          " (weight 100%)"});
-      EXPECT_EQ(lines_starting(run.out, "bestmove "), std::vector<std::string>{std::string("bestmove ") + c.move});
+      EXPECT_EQ(lines_starting(run.out, "bestmove "),
+                std::vector<std::string>{std::string("bestmove ") + c.move});
     } else {
       EXPECT_TRUE(lines_starting(run.out, BookAnswer).empty()) << run.out;
       EXPECT_FALSE(lines_starting(run.out, "info depth 3 ").empty()) << run.out;  // it searched
@@ -215,8 +218,9 @@ TEST(BookLookup, WorkingFolderThenProgramFolder) {
 
   // An absolute path that names nothing: no book, although one of that name is beside the
   // program.
-  run_result_t run = run_in(work, {program + "/quillfin"},
-                            "setoption name BookFile value " + absent + "\nposition startpos\ngo depth 3\n");
+  run_result_t run =
+      run_in(work, {program + "/quillfin"},
+             "setoption name BookFile value " + absent + "\nposition startpos\ngo depth 3\n");
   EXPECT_EQ(lines_starting(run.out, "info string book file"),
             std::vector<std::string>{"info string book file " + absent +
                                      " not found, playing without a book"});
@@ -311,8 +315,8 @@ TEST(Documentation, ManualPageAndReadmeListEveryOption) {
     std::string head = ".BR " + man_escaped(name) + " \" (" + man_escaped(details) + ")\"";
     EXPECT_EQ(std::count(man.begin(), man.end(), head), 1) << "man/quillfin.6 needs: " << head;
     // A default that markdown would read as a tag ("<empty>") is written as code.
-    std::string fallback = o.fallback.find('<') == std::string::npos ? o.fallback
-                                                                      : "`" + o.fallback + "`";
+    std::string fallback =
+        o.fallback.find('<') == std::string::npos ? o.fallback : "`" + o.fallback + "`";
     std::string row = "| " + o.name + " | " + o.type + " | " +
                       (fallback.empty() ? "" : fallback + " ") + "| " +
                       (range.empty() ? "" : range + " ") + "|";

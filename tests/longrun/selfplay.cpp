@@ -25,8 +25,8 @@
 namespace {
 
 enum {
-  GamePlyLimit = 160,        // a game ends as a draw after this many plies
-  OpeningPliesMin = 2,       // random plies before the engine plays
+  GamePlyLimit = 160,   // a game ends as a draw after this many plies
+  OpeningPliesMin = 2,  // random plies before the engine plays
   OpeningPliesMax = 9,
   GamesPerHash = 25,         // "Hash" changes after this many games
   SettleRounds = 3,          // rounds of every Hash size before memory is compared
@@ -69,12 +69,18 @@ long resident_kb(int pid) {
 // A short search of one of several kinds, all of which end by themselves.
 std::string random_go() {
   switch (random_below(8)) {
-    case 0: return "go depth 1";
-    case 1: return "go depth 3";
-    case 2: return "go movetime 5";
-    case 3: return "go nodes 2000";
-    case 4: return "go wtime " + std::to_string(random_below(400)) + " btime 300 winc 5 binc 5";
-    default: return "go depth 2";
+    case 0:
+      return "go depth 1";
+    case 1:
+      return "go depth 3";
+    case 2:
+      return "go movetime 5";
+    case 3:
+      return "go nodes 2000";
+    case 4:
+      return "go wtime " + std::to_string(random_below(400)) + " btime 300 winc 5 binc 5";
+    default:
+      return "go depth 2";
   }
 }
 
@@ -182,14 +188,13 @@ int main(int argc, char** argv) {
         if (kb > reference_kb[slot]) reference_kb[slot] = kb;
       } else if (kb > reference_kb[slot] + MemorySlackKb) {
         fail(&run, "resident memory at Hash " + std::to_string(size) + " grew from " +
-                       std::to_string(reference_kb[slot]) + " kB to " + std::to_string(kb) +
-                       " kB");
+                       std::to_string(reference_kb[slot]) + " kB to " + std::to_string(kb) + " kB");
       }
     }
     alive = play_game(&run) && ready(&run);
     if ((run.games + 1) % 100 == 0) {
-      printf("longrun: %ld games, %ld engine moves, %ld failures, resident %ld kB\n",
-             run.games + 1, run.moves, run.failures, resident_kb(run.engine.pid));
+      printf("longrun: %ld games, %ld engine moves, %ld failures, resident %ld kB\n", run.games + 1,
+             run.moves, run.failures, resident_kb(run.engine.pid));
       fflush(stdout);
     }
   }

@@ -32,14 +32,19 @@ TEST(AttackTables, DifferenceTablesAreIndexedWithTheirBias) {
 
 TEST(AttackTables, KingZoneEntries) {
   board_test_tables();
-  struct entry_t { int code; int delta; std::vector<int> list; };
+  struct entry_t {
+    int code;
+    int delta;
+    std::vector<int> list;
+  };
   const entry_t entries[] = {
-      {3, -2, {-1, +15}},  {3, +2, {+1, +17}},   {3, -32, {-16, -15}}, {3, +34, {+17}},
+      {3, -2, {-1, +15}},   {3, +2, {+1, +17}},   {3, -32, {-16, -15}}, {3, +34, {+17}},
       {0, -34, {-33, -18}}, {0, +34, {+18, +33}}, {2, +2, {+1}},        {1, -32, {-15, -17}},
   };
   for (const entry_t& e : entries) {
     const int i = DeltaBias + e.delta;
-    std::vector<int> list(PieceDeltaDelta[e.code][i], PieceDeltaDelta[e.code][i] + PieceDeltaSize[e.code][i]);
+    std::vector<int> list(PieceDeltaDelta[e.code][i],
+                          PieceDeltaDelta[e.code][i] + PieceDeltaSize[e.code][i]);
     EXPECT_EQ(list, e.list) << e.code << " " << e.delta;
     EXPECT_EQ(PieceDeltaDelta[e.code][i][PieceDeltaSize[e.code][i]], 0);
   }
@@ -130,13 +135,14 @@ TEST(PinnedBitboard, HoldsExactlyThePiecesThatPiecePinnedFinds) {
 
 TEST(SquareAttacked, OwnMenBlockAndTheTargetMayBeOccupied) {
   auto board = board_make("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1");
-  EXPECT_TRUE(square_attacked(board.get(), SideWhite, SquareD1));   // rook
-  EXPECT_TRUE(square_attacked(board.get(), SideWhite, SquareE1));   // occupied: the rook sees it
+  EXPECT_TRUE(square_attacked(board.get(), SideWhite, SquareD1));  // rook
+  EXPECT_TRUE(square_attacked(board.get(), SideWhite, SquareE1));  // occupied: the rook sees it
   EXPECT_FALSE(square_attacked(board.get(), SideWhite, SquareF4));
   EXPECT_TRUE(square_attacked(board.get(), SideWhite, SquareF3));   // pawn
   EXPECT_FALSE(square_attacked(board.get(), SideWhite, SquareE3));  // pawns do not attack ahead
-  EXPECT_FALSE(square_attacked(board.get(), SideWhite, SquareG1));  // the king on e1 blocks the rook
-  EXPECT_TRUE(square_attacked(board.get(), SideWhite, SquareF1));   // king
+  EXPECT_FALSE(
+      square_attacked(board.get(), SideWhite, SquareG1));          // the king on e1 blocks the rook
+  EXPECT_TRUE(square_attacked(board.get(), SideWhite, SquareF1));  // king
   EXPECT_TRUE(square_attacked(board.get(), SideBlack, SquareD8));
   EXPECT_FALSE(square_attacked(board.get(), SideWhite, SquareE8));
 }

@@ -73,10 +73,10 @@ TEST(MoveGen, PiecesInListOrderAndSlidersNearestFirst) {
   list_t list;
   gen_non_captures(&list, board.get());
   const texts_t expected = {
-      "e1d1", "e1f1", "e1d2", "e1e2", "e1f2",                              // king
+      "e1d1", "e1f1", "e1d2", "e1e2", "e1f2",                                          // king
       "a1b1", "a1c1", "a1d1", "a1a2", "a1a3", "a1a4", "a1a5", "a1a6", "a1a7", "a1a8",  // rook
-      "b2c1", "b2a3", "b2c3", "b2d4", "b2e5", "b2f6", "b2g7", "b2h8",      // bishop
-      "g1e2", "g1f3", "g1h3"};                                             // knight
+      "b2c1", "b2a3", "b2c3", "b2d4", "b2e5", "b2f6", "b2g7", "b2h8",                  // bishop
+      "g1e2", "g1f3", "g1h3"};                                                         // knight
   EXPECT_EQ(list_texts(list), expected);
 }
 
@@ -152,21 +152,25 @@ TEST(Legality, PinsKingStepsAndEnPassantOnARank) {
 }
 
 TEST(MoveIsCheck, DirectDiscoveredAndCastling) {
-  struct case_t { const char* fen; const char* move; bool check; };
+  struct case_t {
+    const char* fen;
+    const char* move;
+    bool check;
+  };
   const case_t cases[] = {
-      {"7k/8/8/8/8/8/1N6/B3K3 w - - 0 1", "b2d3", true},   // unmasks the bishop
-      {"7k/8/8/8/8/8/1K6/B7 w - - 0 1", "b2b3", true},     // the king unmasks it
-      {"7k/8/8/8/8/8/1K6/B7 w - - 0 1", "b2c3", false},    // along the bishop's line
-      {"7k/8/8/8/8/8/1N6/B3K3 w - - 0 1", "b2c4", true},   // discovered, not direct
+      {"7k/8/8/8/8/8/1N6/B3K3 w - - 0 1", "b2d3", true},  // unmasks the bishop
+      {"7k/8/8/8/8/8/1K6/B7 w - - 0 1", "b2b3", true},    // the king unmasks it
+      {"7k/8/8/8/8/8/1K6/B7 w - - 0 1", "b2c3", false},   // along the bishop's line
+      {"7k/8/8/8/8/8/1N6/B3K3 w - - 0 1", "b2c4", true},  // discovered, not direct
       {"7k/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1c3", false},
       {"7k/8/8/8/8/8/8/4K1N1 w - - 0 1", "g1f3", false},
       {"7k/8/8/8/8/8/8/4K1N1 w - - 0 1", "g1e2", false},
       {"7k/8/8/8/8/8/5N2/4K3 w - - 0 1", "f2g4", false},
-      {"7k/8/8/4N3/8/8/8/4K3 w - - 0 1", "e5f7", true},    // direct knight check
+      {"7k/8/8/4N3/8/8/8/4K3 w - - 0 1", "e5f7", true},  // direct knight check
       {"7k/8/8/8/8/8/6P1/4K3 w - - 0 1", "g2g4", false},
       {"8/8/8/8/8/7k/4P3/4K3 w - - 0 1", "e2e4", false},
-      {"8/8/8/8/5k2/8/4P3/4K3 w - - 0 1", "e2e3", true},   // pawn push check
-      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true},    // the rook lands on f1
+      {"8/8/8/8/5k2/8/4P3/4K3 w - - 0 1", "e2e3", true},  // pawn push check
+      {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true},   // the rook lands on f1
       {"6k1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", false},
   };
   for (const case_t& c : cases) {
@@ -264,7 +268,8 @@ void cross_check(board_t* board, bool stored_moves) {
     gen_checking_moves(&checks, board);
     for (int i = 0; i < checks.count; i++) {
       const int move = checks.moves[i];
-      ASSERT_TRUE(list_contains(&quiet, move) || move_is_castle(move)) << fen << " " << move_text(move);
+      ASSERT_TRUE(list_contains(&quiet, move) || move_is_castle(move))
+          << fen << " " << move_text(move);
     }
     for (int i = 0; i < quiet.count; i++) {
       const int move = quiet.moves[i];

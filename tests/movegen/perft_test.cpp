@@ -29,7 +29,8 @@ std::vector<perft_case_t> read_cases() {
     c.fen = line.substr(0, pos);
     while (pos != std::string::npos) {
       const size_t next = line.find(" ;", pos + 2);
-      std::istringstream field(line.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2));
+      std::istringstream field(
+          line.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2));
       std::string depth;
       uint64_t count = 0;
       field >> depth >> count;

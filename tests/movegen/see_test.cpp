@@ -5,7 +5,12 @@
 #include "movegen/see.h"
 
 TEST(See, ExchangeValues) {
-  struct case_t { const char* fen; const char* move; int value; const char* what; };
+  struct case_t {
+    const char* fen;
+    const char* move;
+    int value;
+    const char* what;
+  };
   const case_t cases[] = {
       {StartFen, "e2e4", 0, "quiet move to an unattacked square"},
       {"4k3/8/8/3r4/8/4N3/8/4K3 w - - 0 1", "e3d5", 500, "undefended rook"},
@@ -23,7 +28,8 @@ TEST(See, ExchangeValues) {
       {"7k/1P6/8/8/8/8/8/K7 w - - 0 1", "b7b8n", 225, "quiet promotion to a knight"},
       {"1nr3k1/P7/8/8/8/8/8/1R4K1 w - - 0 1", "b1b8", 1225, "pawn recaptures and promotes"},
       {"3r2k1/8/8/8/8/8/3n4/4K3 w - - 0 1", "e1d2", 325 - 10000, "king onto a defended square"},
-      {"3r2k1/8/8/8/8/8/3n4/3RK3 w - - 0 1", "e1d2", 325 - 10000, "the exchange ends with the king"},
+      {"3r2k1/8/8/8/8/8/3n4/3RK3 w - - 0 1", "e1d2", 325 - 10000,
+       "the exchange ends with the king"},
       {"4k3/8/8/8/3p4/8/8/3RK3 b - - 0 1", "d4d3", -100, "black pawn steps onto the rook's file"},
   };
   for (const case_t& c : cases) {

@@ -80,9 +80,9 @@ TEST(Bench, SeveralThreadsReportTimeAndSpeedWithoutASignature) {
 }
 
 TEST(Bench, BadDepthOrThreadCountIsAUsageError) {
-  const std::vector<std::string> bad[] = {{"bench", "0"},         {"bench", "64"},
-                                          {"bench", "x"},         {"bench", "3", "0"},
-                                          {"bench", "3", "257"},  {"bench", "3", "4", "5"}};
+  const std::vector<std::string> bad[] = {{"bench", "0"},        {"bench", "64"},
+                                          {"bench", "x"},        {"bench", "3", "0"},
+                                          {"bench", "3", "257"}, {"bench", "3", "4", "5"}};
   for (const std::vector<std::string>& args : bad) {
     run_result_t run = run_tool(args);
     EXPECT_EQ(run.status, 2) << args.back();

@@ -144,8 +144,9 @@ TEST(MultiPv, OneLineAfterWiderSearchesIsTheUsualSearch) {
   session_t session;
   session.search({"setoption name MultiPV value 4", Middlegame}, "go depth 5");
   std::vector<pv_line_t> lines = pv_lines(
-      session.search({"setoption name MultiPV value 1", "setoption name Clear Hash", Middlegame},
-                     "go depth 8")
+      session
+          .search({"setoption name MultiPV value 1", "setoption name Clear Hash", Middlegame},
+                  "go depth 8")
           .lines);
   ASSERT_FALSE(expected.empty());
   ASSERT_EQ(lines.size(), expected.size());
@@ -227,8 +228,8 @@ TEST(ClearHash, ARepeatedSearchRedoesItsNodesAfterClearHash) {
   EXPECT_EQ(cleared, fresh);
   // A value after the button's name is ignored; the button still clears.
   session.search({position}, "go depth 8");
-  EXPECT_EQ(nodes_of_last_line(session.search(
-                {"setoption name clear hash value true", position}, "go depth 8")),
+  EXPECT_EQ(nodes_of_last_line(
+                session.search({"setoption name clear hash value true", position}, "go depth 8")),
             fresh);
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/startup.h"
 #include "board/fen.h"
 #include "board/hash.h"
 #include "board/move.h"
@@ -26,6 +25,7 @@
 #include "shell/go.h"
 #include "shell/loop.h"
 #include "shell/option.h"
+#include "shell/startup.h"
 
 // Start-up and init once per process, with the book off and the default options.
 inline void search_test_startup() {

@@ -190,10 +190,10 @@ TEST(SearchOptions, ValuesAreClampedToTheAnnouncedRanges) {
     const char* value;
   };
   const clamp_case_t cases[] = {
-      {"NullMove Reduction", "9"},   {"Verification Reduction", "-1"},
+      {"NullMove Reduction", "9"},      {"Verification Reduction", "-1"},
       {"History Threshold", "5000000"}, {"Futility Base", "-7"},
-      {"Futility Step", "1000"},     {"Futility Depth", "9"},
-      {"Delta Margin", "999999999"}, {"Quiescence Check Plies", "7"},
+      {"Futility Step", "1000"},        {"Futility Depth", "9"},
+      {"Delta Margin", "999999999"},    {"Quiescence Check Plies", "7"},
   };
   for (const clamp_case_t& c : cases) option_store(c.name, c.value);
   search_read_options();
@@ -227,7 +227,9 @@ TEST(SearchOptions, ModesAndHistoryValue) {
     bool use_null, use_null_eval;
   };
   const mode_case_t cases[] = {
-      {"Always", true, false}, {"fail high", true, true}, {"never", false, false},
+      {"Always", true, false},
+      {"fail high", true, true},
+      {"never", false, false},
       {"sometimes", true, true},
   };
   for (const mode_case_t& c : cases) {
@@ -349,12 +351,12 @@ TEST(TransCutoffs, MateBoundsCountAtAnyDepth) {
   struct case_t {
     int low, high;  // table bounds, stored at draft 1
     int alpha;
-    int expected;   // at height 2; 0 means "searched, not cut"
+    int expected;  // at height 2; 0 means "searched, not cut"
   };
   const case_t cases[] = {
-      {29990, ScoreInfinite, 100, 29990 - 2},       // mate found: lower bound, any depth
-      {-ScoreInfinite, -29990, -100, -29990 + 2},   // mated: upper bound, any depth
-      {500, ScoreInfinite, 100, 0},                 // ordinary bound of draft 1: no cut at 4
+      {29990, ScoreInfinite, 100, 29990 - 2},      // mate found: lower bound, any depth
+      {-ScoreInfinite, -29990, -100, -29990 + 2},  // mated: upper bound, any depth
+      {500, ScoreInfinite, 100, 0},                // ordinary bound of draft 1: no cut at 4
   };
   for (const case_t& c : cases) {
     board_t* board = node_board(fen);

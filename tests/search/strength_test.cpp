@@ -51,11 +51,11 @@ TEST(StrengthChoice, BestLineUnlessABonusLiftsAnotherPastIt) {
     int expected;
   };
   const choice_case_t cases[] = {
-      {{0, 0, 0, 0}, 100, 0},     // equal bonuses: the best score
-      {{0, 21, 0, 0}, 100, 1},    // 30 + 21 beats 50 + 0
-      {{0, 20, 0, 0}, 100, 0},    // 30 + 20 ties 50: the better rank keeps it
-      {{0, 0, 100, 0}, 100, 2},   // 0 + 100 beats 50
-      {{0, 0, 0, 100}, 100, 0},   // -400 is beyond any bonus of 100
+      {{0, 0, 0, 0}, 100, 0},    // equal bonuses: the best score
+      {{0, 21, 0, 0}, 100, 1},   // 30 + 21 beats 50 + 0
+      {{0, 20, 0, 0}, 100, 0},   // 30 + 20 ties 50: the better rank keeps it
+      {{0, 0, 100, 0}, 100, 2},  // 0 + 100 beats 50
+      {{0, 0, 0, 100}, 100, 0},  // -400 is beyond any bonus of 100
       {{100, 0, 0, 0}, 100, 0},
   };
   for (const choice_case_t& c : cases) {

@@ -159,7 +159,8 @@ TEST(Threads, HelpersSpreadOverTheDepths) {
   std::set<std::string> patterns;
   for (int index = 1; index <= 20; index++) {
     std::string pattern;
-    for (int depth = 1; depth < 25; depth++) pattern += search_helper_skips(index, depth) ? '-' : 'x';
+    for (int depth = 1; depth < 25; depth++)
+      pattern += search_helper_skips(index, depth) ? '-' : 'x';
     patterns.insert(pattern);
   }
   EXPECT_EQ(patterns.size(), 20u);

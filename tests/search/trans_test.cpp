@@ -37,10 +37,10 @@ TEST(TransSize, PowerOfTwoRoundedDownWithThreeSpareSlots) {
     uint32_t slots;
   };
   const size_case_t cases[] = {
-      {4, 1u << 18},     {5, 1u << 18},     {7, 1u << 18},  {8, 1u << 19},
-      {16, 1u << 20},    {1024, 1u << 26},  {2047, 1u << 26},
-      {3, 1u << 20},     {0, 1u << 20},     {-1, 1u << 20},  // small or negative: 16 MiB
-      {2048, 1u << 26},  {1 << 30, 1u << 26},                // capped at 2047 MiB
+      {4, 1u << 18},    {5, 1u << 18},       {7, 1u << 18},    {8, 1u << 19},
+      {16, 1u << 20},   {1024, 1u << 26},    {2047, 1u << 26}, {3, 1u << 20},
+      {0, 1u << 20},    {-1, 1u << 20},       // small or negative: 16 MiB
+      {2048, 1u << 26}, {1 << 30, 1u << 26},  // capped at 2047 MiB
   };
   for (const size_case_t& c : cases) {
     EXPECT_EQ(trans_slot_count(c.megabytes), c.slots) << c.megabytes;
@@ -142,7 +142,7 @@ TEST_F(TransTable, ReplacesTheShallowestOfACurrentClusterAndOldSlotsFirst) {
   EXPECT_TRUE(probe(cluster_key(10)).found);  // a hit refreshes the date
   trans_store(cluster_key(13), 1, 1, 0, 0);   // so does a store
   trans_store(cluster_key(11), 1, 1, 0, 0);
-  trans_store(cluster_key(77), 3, 1, 0, 0);   // the old slot of key 99 (draft 12) goes
+  trans_store(cluster_key(77), 3, 1, 0, 0);  // the old slot of key 99 (draft 12) goes
   EXPECT_FALSE(probe(cluster_key(99)).found);
   EXPECT_TRUE(probe(cluster_key(77)).found);
 }
@@ -185,8 +185,9 @@ TEST(TransAllocation, FailureEndsTheEngineWithTheMemoryMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer runtime needs more address space than the cap leaves";
 #endif
-  run_result_t run = run_program({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\"", QUILLFIN_ENGINE},
-                                 "setoption name Hash value 1024\nisready\n");
+  run_result_t run =
+      run_program({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\"", QUILLFIN_ENGINE},
+                  "setoption name Hash value 1024\nisready\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "my_malloc(): malloc(): Cannot allocate memory\n");
   EXPECT_EQ(run.out.find("readyok"), std::string::npos) << run.out;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/startup.h"
 #include "board/hash.h"
 #include "board/move_do.h"
 #include "board/piece.h"
@@ -13,6 +12,7 @@
 #include "search/trans.h"
 #include "shell/loop.h"
 #include "shell/option.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST(Commands, HashIsAppliedAtInitThenReallocatedOnChange) {
 
   command("setoption name Hash value 32");  // before init: stored, waits for init
   EXPECT_EQ(Trans.entry_count, 0u);
-  command("ucinewgame");                    // before init: nothing to clear
+  command("ucinewgame");  // before init: nothing to clear
   EXPECT_EQ(Trans.entry_count, 0u);
   EXPECT_FALSE(Init);
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/startup.h"
 #include "board/colour.h"
 #include "board/fen.h"
 #include "board/hash.h"
@@ -21,6 +20,7 @@
 #include "search/search.h"
 #include "shell/go.h"
 #include "shell/option.h"
+#include "shell/startup.h"
 #include "test_support.h"
 
 namespace {
@@ -46,7 +46,8 @@ TEST(GoLimits, TimeAllocationAndDepthFigures) {
       {"go wtime 60000 winc 1000 movestogo 10", SideWhite, false, true, 6.5, 32.5, false, 0, false},
       // Half the time to the control exceeds what this move may use: the hard limit is
       // lowered to it (56 s of 146 s).
-      {"go wtime 60000 winc 10000 movestogo 10", SideWhite, false, true, 14.6, 56.0, false, 0, false},
+      {"go wtime 60000 winc 10000 movestogo 10", SideWhite, false, true, 14.6, 56.0, false, 0,
+       false},
       {"go btime 60000 binc 1000 movestogo 10 wtime 5", SideBlack, false, true, 6.5, 32.5, false, 0,
        false},
       // A short clock: the usable time is half of it (0.25 s), not 0.95 t - 1 s < 0.
@@ -96,9 +97,9 @@ TEST(GoLimits, MoveOverheadComesOffTheClockAndMovetimeFirst) {
     double soft, hard;
   };
   const overhead_case_t cases[] = {
-      {"go wtime 60010", 10, 56.0 / 30, 28.0},       // the one-minute figures
-      {"go movetime 2010", 10, 10.0, 2.0},           // the two-second figures
-      {"go wtime 1000 movetime 5", 10, 0.0, 0.0},    // more lag than time: answer at once
+      {"go wtime 60010", 10, 56.0 / 30, 28.0},     // the one-minute figures
+      {"go movetime 2010", 10, 10.0, 2.0},         // the two-second figures
+      {"go wtime 1000 movetime 5", 10, 0.0, 0.0},  // more lag than time: answer at once
       {"go wtime 900", 1000, 0.0, 0.0},
   };
   for (const overhead_case_t& c : cases) {
@@ -367,8 +368,7 @@ TEST(GoPipes, ShortClocksStillSearchAndNeverOverrun) {
     engine_send(&engine, std::string("position fen ") + fen);
     const std::string clock = std::to_string(c.clock_ms), inc = std::to_string(c.inc_ms);
     auto start = clock_type::now();
-    engine_send(&engine, "go wtime " + clock + " btime " + clock + " winc " + inc +
-                             " binc " + inc);
+    engine_send(&engine, "go wtime " + clock + " btime " + clock + " winc " + inc + " binc " + inc);
     std::string line;
     std::vector<std::string> seen;
     ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line, 5000, &seen));

@@ -46,19 +46,19 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
   };
   if (TbBuilt) {
     lines.insert(lines.end(), {
-        "option name SyzygyPath type string default <empty>",
-        "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
-        "option name Syzygy50MoveRule type check default true",
-        "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
-    });
+                                  "option name SyzygyPath type string default <empty>",
+                                  "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+                                  "option name Syzygy50MoveRule type check default true",
+                                  "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
+                              });
   }
   lines.push_back("option name UCI_Chess960 type check default false");
   lines.insert(lines.end(), {
-      "option name MultiPV type spin default 1 min 1 max 256",
-      "option name UCI_LimitStrength type check default false",
-      "option name UCI_Elo type spin default 1500 min 1350 max 2100",
-      "option name Clear Hash type button",
-  });
+                                "option name MultiPV type spin default 1 min 1 max 256",
+                                "option name UCI_LimitStrength type check default false",
+                                "option name UCI_Elo type spin default 1500 min 1350 max 2100",
+                                "option name Clear Hash type button",
+                            });
   lines.push_back("uciok");
   return lines;
 }
@@ -97,14 +97,25 @@ TEST(CommandLoop, EndOfInputAndQuitEndWithStatusZero) {
 
 TEST(CommandLoop, IgnoresUnknownAndMalformedCommandsWithoutReply) {
   const char* ignored[] = {
-      "isready ",       " isready",  "ISREADY",  "uci ",  "Uci",
-      "quit ",          "quitting",  "debug on", "debug",  "",  " ",
-      "stop",           "ponderhit",  // nothing to stop or hit while idle
-      "ucinewgame",     // before init: nothing to clear
+      "isready ",
+      " isready",
+      "ISREADY",
+      "uci ",
+      "Uci",
+      "quit ",
+      "quitting",
+      "debug on",
+      "debug",
+      "",
+      " ",
+      "stop",
+      "ponderhit",                     // nothing to stop or hit while idle
+      "ucinewgame",                    // before init: nothing to clear
       "setoption name Hash",           // no value
       "setoption value 64 name Hash",  // value before name
       "setoption name NoSuchOption value 1",
-      "position",       "positionfen 8/8/8/8/8/8/8/8 w - - 0 1",
+      "position",
+      "positionfen 8/8/8/8/8/8/8/8 w - - 0 1",
       "banana",
   };
   std::string input;
@@ -132,10 +143,10 @@ TEST(CommandLoop, IsreadyIsAnsweredEveryTime) {
 TEST(CommandLoop, SetoptionMatchesNamesInAnyCaseAndShowsInUci) {
   const std::string input =
       "setoption name hASH value 64\n"
-      "setoption name BookFile value my opening book.bin\n"   // blanks belong to the value
-      "setoption name futility depth value 9\n"               // no range check
-      "setoption  name  Futility Depth value 1\n"             // the name is \" Futility Depth\"
-      "setoption name Futility Depth  value 2\n"              // the name is \"Futility Depth \"
+      "setoption name BookFile value my opening book.bin\n"  // blanks belong to the value
+      "setoption name futility depth value 9\n"              // no range check
+      "setoption  name  Futility Depth value 1\n"            // the name is \" Futility Depth\"
+      "setoption name Futility Depth  value 2\n"             // the name is \"Futility Depth \"
       "setoption name Ponder\n"
       "isready\n"
       "setoption name Hash value 2\n"  // after init: stored, the table is left alone
@@ -218,13 +229,13 @@ TEST(CommandLoop, HoldsTheBestMoveOfAnInfiniteSearchUntilStopOrPonderhit) {
     const std::string input = std::string(Mated) + "\n" +
                               "go infinite\n"  // ends by itself: the best move is held
                               "isready\n"
-                              "go depth 1\n"                     // ignored while holding
-                              "position startpos\n"              // ignored
-                              "setoption name Hash value 64\n"   // ignored
+                              "go depth 1\n"                    // ignored while holding
+                              "position startpos\n"             // ignored
+                              "setoption name Hash value 64\n"  // ignored
                               "uci\n" +
-                              release + "\n" +                   // sends the held best move
-                              "stop\nponderhit\n"                // nothing left to send
-                              "go depth 1\n";                    // still the mated position
+                              release + "\n" +     // sends the held best move
+                              "stop\nponderhit\n"  // nothing left to send
+                              "go depth 1\n";      // still the mated position
     run_result_t run = run_engine(input);
     EXPECT_EQ(run.status, 0) << release;
     std::vector<std::string> lines = without_info(run.out);

@@ -54,8 +54,15 @@ TEST_F(Options, IntegersReadLikeStrtol) {
     int value;
   };
   const Case cases[] = {
-      {"42", 42}, {"  42", 42}, {"-7", -7}, {"+5", 5}, {"12abc", 12}, {"abc", 0}, {"", 0},
-      {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},  // the same in 32 and 64 bits
+      {"42", 42},
+      {"  42", 42},
+      {"-7", -7},
+      {"+5", 5},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"99999999999", INT_MAX},
+      {"-99999999999", INT_MIN},  // the same in 32 and 64 bits
   };
   for (const Case& c : cases) {
     option_store("Futility Base", c.text);
@@ -68,8 +75,8 @@ TEST_F(Options, SwitchesReadTrueYesOneInAnyCase) {
     const char* text;
     bool value;
   };
-  const Case cases[] = {{"Yes", true}, {"TRUE", true}, {"1", true}, {"on", false},
-                        {"false", false}, {"", false}};
+  const Case cases[] = {{"Yes", true}, {"TRUE", true},   {"1", true},
+                        {"on", false}, {"false", false}, {"", false}};
   for (const Case& c : cases) {
     option_store("Ponder", c.text);
     EXPECT_EQ(option_get_bool("Ponder"), c.value) << '"' << c.text << '"';

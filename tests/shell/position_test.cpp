@@ -46,11 +46,12 @@ TEST_F(Position, SetsTheFenOrTheStartPositionThenPlaysTheMoves) {
       {"position startpos", 0x463B96181691FC9Cull},
       {"position startpos moves e2e4", 0x823C9B50FD114196ull},
       {"position startpos moves e2e4 d7d5 e4e5 f7f5", 0x22A48B5A8E47FF78ull},
-      {"position anything moves e2e4", 0x823C9B50FD114196ull},   // only "fen " is looked for
+      {"position anything moves e2e4", 0x823C9B50FD114196ull},  // only "fen " is looked for
       {"position moves e2e4", 0x823C9B50FD114196ull},
-      {"position startpos moves", 0x463B96181691FC9Cull},        // "moves" without its blank
+      {"position startpos moves", 0x463B96181691FC9Cull},  // "moves" without its blank
       {"position startpos moves ", 0x463B96181691FC9Cull},
-      {"position startpos moves  e2e4   d7d5 e4e5 f7f5  ", 0x22A48B5A8E47FF78ull},  // runs of blanks
+      {"position startpos moves  e2e4   d7d5 e4e5 f7f5  ",
+       0x22A48B5A8E47FF78ull},  // runs of blanks
       {"position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
        0x823C9B50FD114196ull},
       {"position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1 moves d7d5 e4e5 f7f5",
@@ -94,18 +95,21 @@ TEST_F(Position, MoveListEndsAtTheFirstTokenThatIsNotALegalMove) {
     const char* same_as;  // the legal prefix that the board must equal
   };
   const Case cases[] = {
-      {"position startpos moves e2e5 e7e5", "position startpos"},           // illegal move
-      {"position startpos moves e2e4 e2e4 g1f3", "position startpos moves e2e4"},  // empty from-square
-      {"position startpos moves e2e4 e7e5x g8f6", "position startpos moves e2e4"},  // bad promotion letter
-      {"position startpos moves e2e4 e7e5q", "position startpos moves e2e4"},       // letter on a non-promotion
+      {"position startpos moves e2e5 e7e5", "position startpos"},  // illegal move
+      {"position startpos moves e2e4 e2e4 g1f3",
+       "position startpos moves e2e4"},  // empty from-square
+      {"position startpos moves e2e4 e7e5x g8f6",
+       "position startpos moves e2e4"},  // bad promotion letter
+      {"position startpos moves e2e4 e7e5q",
+       "position startpos moves e2e4"},  // letter on a non-promotion
       {"position startpos moves e2e4 E7E5", "position startpos moves e2e4"},
-      {"position startpos moves e2e4 e7", "position startpos moves e2e4"},          // short token
-      {"position startpos moves e2e4 e7e5e6", "position startpos moves e2e4"},      // long token
-      {"position startpos moves e2e4 e7e5\r", "position startpos moves e2e4"},      // carriage return
-      {"position startpos moves e2e4\te7e5", "position startpos"},                  // a tab is no blank
-      {"position startpos moves e1g1", "position startpos"},                        // castle through pieces
-      {"position startpos moves b1a3 a1a3", "position startpos moves b1a3"},        // own-piece capture
-      {"position startpos moves e2e4 e7e5 e1e2 d8h4 e2e1 h4f2 e1e2",  // into check
+      {"position startpos moves e2e4 e7", "position startpos moves e2e4"},      // short token
+      {"position startpos moves e2e4 e7e5e6", "position startpos moves e2e4"},  // long token
+      {"position startpos moves e2e4 e7e5\r", "position startpos moves e2e4"},  // carriage return
+      {"position startpos moves e2e4\te7e5", "position startpos"},              // a tab is no blank
+      {"position startpos moves e1g1", "position startpos"},  // castle through pieces
+      {"position startpos moves b1a3 a1a3", "position startpos moves b1a3"},  // own-piece capture
+      {"position startpos moves e2e4 e7e5 e1e2 d8h4 e2e1 h4f2 e1e2",          // into check
        "position startpos moves e2e4 e7e5 e1e2 d8h4 e2e1 h4f2"},
       {"position startpos moves e2e4 null e7e5", "position startpos moves e2e4"},
       {"position startpos moves 0000 e2e4", "position startpos"},

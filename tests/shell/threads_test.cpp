@@ -184,8 +184,8 @@ TEST_P(ThreadsSelfPlay, EveryBestMovePonderMoveAndLineIsLegal) {
     int threads = thread_counts[game % 6];
     const std::string& fen = starts[game % starts.size()];
     const char* go = go_lines[(game / 6) % 4];
-    SCOPED_TRACE("game " + std::to_string(game) + ", " + std::to_string(threads) +
-                 " threads, " + go + ", " + fen);
+    SCOPED_TRACE("game " + std::to_string(game) + ", " + std::to_string(threads) + " threads, " +
+                 go + ", " + fen);
     engine_send(&engine, "setoption name Threads value " + std::to_string(threads));
     engine_send(&engine, "ucinewgame");
 

@@ -40,7 +40,8 @@ std::vector<std::string> search_lines(const char* path, const std::string& fen,
   engine_t engine;
   EXPECT_TRUE(engine_open(&engine));
   std::vector<std::string> lines;
-  for (size_t start = 0, end; (end = input.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (size_t start = 0, end; (end = input.find('\n', start)) != std::string::npos;
+       start = end + 1) {
     engine_send(&engine, input.substr(start, end - start));
   }
   std::string line;
@@ -58,8 +59,9 @@ std::vector<std::string> search_signature(const std::vector<std::string>& lines)
     if (line.rfind("bestmove", 0) == 0) signature.push_back(line);
     if (line.rfind("info depth", 0) != 0 || line.find(" pv ") == std::string::npos) continue;
     signature.push_back("depth " + word_after(line, "depth") + " score " +
-                        word_after(line, "score") + " " + word_after(line, word_after(line, "score")) +
-                        " nodes " + word_after(line, "nodes") + line.substr(line.find(" pv ")));
+                        word_after(line, "score") + " " +
+                        word_after(line, word_after(line, "score")) + " nodes " +
+                        word_after(line, "nodes") + line.substr(line.find(" pv ")));
   }
   return signature;
 }
@@ -150,7 +152,8 @@ TEST_F(TablebaseEngine, TreeProbeDecidesAPositionOneCaptureAwayFromTheTables) {
   auto last_score = [](const std::vector<std::string>& lines) {
     int score = 0;
     for (const std::string& line : lines) {
-      if (line.find(" score cp ") != std::string::npos) score = atoi(word_after(line, "cp").c_str());
+      if (line.find(" score cp ") != std::string::npos)
+        score = atoi(word_after(line, "cp").c_str());
     }
     return score;
   };
@@ -223,9 +226,9 @@ TEST_F(TablebaseEngine, FoldersWithoutUsableTablesPlayAsBefore) {
     const char* go;
   };
   const Case cases[] = {
-      {"8/8/8/3k4/8/8/8/Q3K3 w - - 0 1", "go depth 6"},       // KQvK
-      {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", "go depth 6"},      // KPvK
-      {"8/8/7b/3k4/8/8/2r5/KQ6 w - - 0 1", "go depth 4"},     // one capture from KQvKB
+      {"8/8/8/3k4/8/8/8/Q3K3 w - - 0 1", "go depth 6"},    // KQvK
+      {"4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", "go depth 6"},   // KPvK
+      {"8/8/7b/3k4/8/8/2r5/KQ6 w - - 0 1", "go depth 4"},  // one capture from KQvKB
   };
   const std::string missing = root + "/missing";
   const std::string not_a_folder = broken + "/KPvK.rtbz";

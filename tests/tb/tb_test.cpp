@@ -70,28 +70,53 @@ TEST_F(Tablebases, RootKeepsOnlyTheMovesThatPreserveTheBestOutcome) {
     const char* first;              // SAN of the first kept move, or null when any
   };
   const Case cases[] = {
-      {"KQvK win: the stalemate and the queen loss go", "7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", "true",
+      {"KQvK win: the stalemate and the queen loss go",
+       "7k/8/5K2/8/8/8/8/6Q1 w - - 0 1",
+       "true",
        {"Ke5", "Kf5", "Kg5", "Ke6", "Kg6", "Ke7", "Kf7", "Qa1", "Qb1", "Qc1", "Qd1", "Qe1", "Qf1",
         "Qh1", "Qf2", "Qg2", "Qh2", "Qe3", "Qg3", "Qd4", "Qg4", "Qc5", "Qg5", "Qb6", "Qa7", "Qg7"},
        "Qg7"},
-      {"KPvK win: only the opposition wins", "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1", "true",
-       {"Kd6", "Kf6"}, nullptr},
-      {"KRvKR win: only the capture", "8/8/8/8/3k4/8/8/K1R1r3 w - - 0 1", "true", {"Rxe1"},
+      {"KPvK win: only the opposition wins",
+       "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1",
+       "true",
+       {"Kd6", "Kf6"},
        nullptr},
-      {"KRvKR draw: the losing moves go", "8/8/3k4/8/8/8/1K6/R6r b - - 0 1", "true",
-       {"Rxa1", "Rh2", "Rh3", "Rh4", "Rh5", "Rh7", "Rh8"}, nullptr},
-      {"KRvK at clock 71: only the wins within the fifty moves", "8/8/8/3k4/8/8/8/KR6 w - - 71 1",
-       "true", {"Kb2", "Re1"}, nullptr},
-      {"KRvK at clock 71 without the rule: every win", "8/8/8/3k4/8/8/8/KR6 w - - 71 1", "false",
+      {"KRvKR win: only the capture",
+       "8/8/8/8/3k4/8/8/K1R1r3 w - - 0 1",
+       "true",
+       {"Rxe1"},
+       nullptr},
+      {"KRvKR draw: the losing moves go",
+       "8/8/3k4/8/8/8/1K6/R6r b - - 0 1",
+       "true",
+       {"Rxa1", "Rh2", "Rh3", "Rh4", "Rh5", "Rh7", "Rh8"},
+       nullptr},
+      {"KRvK at clock 71: only the wins within the fifty moves",
+       "8/8/8/3k4/8/8/8/KR6 w - - 71 1",
+       "true",
+       {"Kb2", "Re1"},
+       nullptr},
+      {"KRvK at clock 71 without the rule: every win",
+       "8/8/8/3k4/8/8/8/KR6 w - - 71 1",
+       "false",
        {"Kb2", "Re1", "Ka2", "Rc1", "Rd1", "Rf1", "Rg1", "Rh1", "Rb2", "Rb3", "Rb4", "Rb5", "Rb6",
         "Rb7", "Rb8"},
        "Kb2"},
-      {"KvKQ loss: the longest resistance first", "8/8/8/8/8/8/k1K5/q7 w - - 0 1", "true",
-       {"Kd2", "Kd3"}, "Kd3"},
-      {"KvKQ at clock 90: only the loss the rule saves", "8/8/8/8/8/8/k1K5/q7 w - - 90 1", "true",
-       {"Kd3"}, nullptr},
-      {"KvKQ at clock 90 without the rule: every loss", "8/8/8/8/8/8/k1K5/q7 w - - 90 1", "false",
-       {"Kd2", "Kd3"}, "Kd3"},
+      {"KvKQ loss: the longest resistance first",
+       "8/8/8/8/8/8/k1K5/q7 w - - 0 1",
+       "true",
+       {"Kd2", "Kd3"},
+       "Kd3"},
+      {"KvKQ at clock 90: only the loss the rule saves",
+       "8/8/8/8/8/8/k1K5/q7 w - - 90 1",
+       "true",
+       {"Kd3"},
+       nullptr},
+      {"KvKQ at clock 90 without the rule: every loss",
+       "8/8/8/8/8/8/k1K5/q7 w - - 90 1",
+       "false",
+       {"Kd2", "Kd3"},
+       "Kd3"},
   };
   for (const Case& c : cases) {
     option_store("Syzygy50MoveRule", c.rule50);
@@ -166,7 +191,7 @@ TEST_F(Tablebases, OutcomeScoresRankMatesAboveWinsAboveEvaluations) {
   bool filtered;
   kept_moves("7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", &filtered);  // reads the options
 
-  EXPECT_LE(tb_outcome_score(TbWin, 0), ScoreEvalMax);  // below every mate score
+  EXPECT_LE(tb_outcome_score(TbWin, 0), ScoreEvalMax);                // below every mate score
   EXPECT_GT(tb_outcome_score(TbWin, 3), tb_outcome_score(TbWin, 4));  // nearer is better
   EXPECT_EQ(tb_outcome_score(TbWin, 1000), tb_outcome_score(TbWin, TbDistanceMax));
   EXPECT_GT(tb_outcome_score(TbWin, TbDistanceMax), 20000);  // far above any evaluation
@@ -199,8 +224,8 @@ TEST_F(Tablebases, NodeProbeAnswersOnlyAfterAZeroingMove) {
   const Case cases[] = {
       {"KQvK, Black to move: lost", "7k/8/5K2/8/8/8/8/6Q1 b - - 0 1", 1, true, -win, BoundUpper},
       {"KQvK, White to move: won", "7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", 1, true, win, BoundLower},
-      {"KRvKR drawn, largest tables at the probe depth", "8/8/3k4/8/8/8/1K6/R6r b - - 0 1", 3,
-       true, ScoreDraw, BoundExact},
+      {"KRvKR drawn, largest tables at the probe depth", "8/8/3k4/8/8/8/1K6/R6r b - - 0 1", 3, true,
+       ScoreDraw, BoundExact},
       {"largest tables below the probe depth", "8/8/3k4/8/8/8/1K6/R6r b - - 0 1", 2, false, 0, 0},
       {"half-move clock not 0", "7k/8/5K2/8/8/8/8/6Q1 b - - 1 1", 9, false, 0, 0},
       {"five men", "8/8/7b/3k4/8/8/2r5/KQ6 w - - 0 1", 9, false, 0, 0},

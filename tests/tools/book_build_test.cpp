@@ -1,8 +1,8 @@
 // Books built from PGN: weights, order, encoding, the engine's own lookup on the result,
 // the safe replacement of the output file, and `book show`.
 
-#include "shell/startup.h"
 #include "tools/book_build.h"
+#include "shell/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,8 @@ std::vector<std::string> folder_names(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return names;
   while (struct dirent* item = readdir(dir)) {
-    if (strcmp(item->d_name, ".") != 0 && strcmp(item->d_name, "..") != 0) names.push_back(item->d_name);
+    if (strcmp(item->d_name, ".") != 0 && strcmp(item->d_name, "..") != 0)
+      names.push_back(item->d_name);
   }
   closedir(dir);
   return names;
@@ -161,10 +162,10 @@ TEST(BookWeights, ScaledTogetherKeepingRatios) {
     std::vector<uint16_t> weights;
   };
   const weights_case_t cases[] = {
-      {{65535, 3, 1}, {65535, 3, 1}},              // fits: counts stay
+      {{65535, 3, 1}, {65535, 3, 1}},                   // fits: counts stay
       {{100000, 50000, 25000}, {65535, 32768, 16384}},  // halves stay halves
       {{70000, 70000}, {65535, 65535}},
-      {{1000000, 1}, {65535, 1}},                   // a played move keeps a weight
+      {{1000000, 1}, {65535, 1}},  // a played move keeps a weight
       {{131070, 65535, 3}, {65535, 32768, 2}},
       {{5}, {5}},
   };
@@ -311,9 +312,11 @@ TEST_F(BookBuild, FixtureBookHoldsTheGoodGamesAndReportsTheBadOnes) {
   const game_t good_games[] = {
       {StartFen, {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6", "e1g1", "f8e7",
                   "f1e1", "b7b5", "a4b3", "d7d6", "c2c3", "e8g8", "h2h3", "c6b8", "d2d4", "b8d7"}},
-      {"4k3/8/8/8/8/8/4P3/4K2R b K - 0 1", {"e8d7", "e2e4", "d7c6", "e1g1", "c6c5", "f1f5", "c5d4"}},
-      {StartFen, {"d2d4", "g8f6", "c2c4", "e7e6", "b1c3", "f8b4", "e2e3", "e8g8", "f1d3", "d7d5",
-                  "g1f3", "c7c5", "e1g1"}},
+      {"4k3/8/8/8/8/8/4P3/4K2R b K - 0 1",
+       {"e8d7", "e2e4", "d7c6", "e1g1", "c6c5", "f1f5", "c5d4"}},
+      {StartFen,
+       {"d2d4", "g8f6", "c2c4", "e7e6", "b1c3", "f8b4", "e2e3", "e8g8", "f1d3", "d7d5", "g1f3",
+        "c7c5", "e1g1"}},
   };
   std::set<std::pair<uint64_t, uint16_t>> expected;
   for (const game_t& game : good_games) {
@@ -364,15 +367,15 @@ TEST_F(BookBuild, FailedBuildLeavesTheOldBookAndNoTemporaryFile) {
   std::string out = folder + "/book.bin";
   write_file(out, "old book, 16 byt");
 
-  run_result_t missing = run_tool({"book", "build", out, test_data_path("pgn_counts.pgn"),
-                                   folder + "/no-such.pgn"});
+  run_result_t missing =
+      run_tool({"book", "build", out, test_data_path("pgn_counts.pgn"), folder + "/no-such.pgn"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("no-such.pgn"), std::string::npos) << missing.err;
   EXPECT_EQ(read_file(out), "old book, 16 byt");
   EXPECT_EQ(folder_names(folder), std::vector<std::string>{"book.bin"});
 
-  run_result_t no_folder = run_tool({"book", "build", folder + "/none/book.bin",
-                                     test_data_path("pgn_counts.pgn")});
+  run_result_t no_folder =
+      run_tool({"book", "build", folder + "/none/book.bin", test_data_path("pgn_counts.pgn")});
   EXPECT_EQ(no_folder.status, 1);
   EXPECT_NE(no_folder.err.find("cannot create"), std::string::npos) << no_folder.err;
 
@@ -432,7 +435,8 @@ TEST_F(BookBuild, ShowListsLargestFirstAndMarksIllegalMoves) {
   }
   write_file(path, data);
 
-  std::vector<std::string> args = {"book", "show", path, "r3k2r/8/8/8/8/8/8/R3K2R", "w", "KQkq", "-", "0", "1"};
+  std::vector<std::string> args = {"book", "show", path, "r3k2r/8/8/8/8/8/8/R3K2R", "w", "KQkq",
+                                   "-",    "0",    "1"};
   run_result_t run = run_tool(args);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");

@@ -133,9 +133,9 @@ TEST_F(MatchGameSan, DisambiguatesCapturesPromotesAndMarksChecks) {
     const char* san;
   };
   const san_case_t cases[] = {
-      {"4k3/8/8/8/8/5N2/8/RN2K3 w - - 0 1", "b1d2", "Nbd2"},          // file is enough
-      {"4k3/8/8/8/R7/8/8/R3K3 w - - 0 1", "a1a3", "R1a3"},             // same file: rank
-      {"8/k7/8/8/4Q2Q/8/8/K6Q w - - 0 1", "h4e1", "Qh4e1"},            // neither alone
+      {"4k3/8/8/8/8/5N2/8/RN2K3 w - - 0 1", "b1d2", "Nbd2"},  // file is enough
+      {"4k3/8/8/8/R7/8/8/R3K3 w - - 0 1", "a1a3", "R1a3"},    // same file: rank
+      {"8/k7/8/8/4Q2Q/8/8/K6Q w - - 0 1", "h4e1", "Qh4e1"},   // neither alone
       {"8/k7/8/8/4Q2Q/8/8/K6Q w - - 0 1", "h1h3", "Q1h3"},
       {"4k3/8/8/8/8/8/8/4K2Q w - - 0 1", "h1h5", "Qh5+"},
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "O-O"},
@@ -176,9 +176,9 @@ TEST_F(MatchGameRules, EndsGamesAsTheRulesOfChessSay) {
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "", EndMaterial},
       {"4k3/8/8/8/8/8/8/3BK3 w - - 0 1", "", EndMaterial},
       {"4k3/8/8/8/8/8/8/3NK3 b - - 0 1", "", EndMaterial},
-      {"2b1k3/8/8/8/8/8/8/3BKB2 w - - 0 1", "", EndMaterial},   // bishops on one colour
-      {"3bk3/8/8/8/8/8/8/3BK3 w - - 0 1", "", EndNone},         // on both colours
-      {"4k3/8/8/8/8/8/8/2NNK3 w - - 0 1", "", EndNone},         // two knights can mate
+      {"2b1k3/8/8/8/8/8/8/3BKB2 w - - 0 1", "", EndMaterial},  // bishops on one colour
+      {"3bk3/8/8/8/8/8/8/3BK3 w - - 0 1", "", EndNone},        // on both colours
+      {"4k3/8/8/8/8/8/8/2NNK3 w - - 0 1", "", EndNone},        // two knights can mate
       {"3nk3/8/8/8/8/8/8/3BK3 w - - 0 1", "", EndNone},
       {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "", EndNone},
   };
@@ -261,12 +261,12 @@ bool has_line(const std::string& text, const std::string& line) {
 }
 
 TEST_F(MatchRun, SelfPlayAtFixedNodesWritesEveryGameAsReadablePgn) {
-  const played_t played = play_match(
-      {"--engine", engine_command(), "OwnBook=false", "--engine", engine_command(),
-       "OwnBook=false", "History Pruning=false", "--nodes", "3000", "--openings",
-       test_data_path("match/openings.pgn"), "--games", "4", "--concurrency", "2",
-       "--max-moves", "30"},
-      "selfplay");
+  const played_t played =
+      play_match({"--engine", engine_command(), "OwnBook=false", "--engine", engine_command(),
+                  "OwnBook=false", "History Pruning=false", "--nodes", "3000", "--openings",
+                  test_data_path("match/openings.pgn"), "--games", "4", "--concurrency", "2",
+                  "--max-moves", "30"},
+                 "selfplay");
   ASSERT_EQ(played.run.status, 0) << played.run.err;
   EXPECT_EQ(played.run.err, "");
   EXPECT_EQ(lines_with(played.run.out, "game ").size(), 4u) << played.run.out;
@@ -298,9 +298,8 @@ TEST_F(MatchRun, SelfPlayAtFixedNodesWritesEveryGameAsReadablePgn) {
     }
   }
   EXPECT_EQ(rounds.size(), 4u);
-  const std::string summary = first + " vs " + second + ": W-D-L " + std::to_string(wins) +
-                              "-" + std::to_string(draws) + "-" + std::to_string(losses) +
-                              " in 4 games";
+  const std::string summary = first + " vs " + second + ": W-D-L " + std::to_string(wins) + "-" +
+                              std::to_string(draws) + "-" + std::to_string(losses) + " in 4 games";
   EXPECT_EQ(lines_with(played.run.out, summary).size(), 1u) << played.run.out;
   EXPECT_EQ(lines_with(played.run.out, "Elo: ").size(), 1u);
   EXPECT_TRUE(has_line(played.run.out, first + ": time losses 0, crashes 0, illegal moves 0"));
@@ -309,9 +308,8 @@ TEST_F(MatchRun, SelfPlayAtFixedNodesWritesEveryGameAsReadablePgn) {
 // Each opening of endings.pgn ends the game in one way after the engine's first move.
 TEST_F(MatchRun, GamesEndByMateFiftyMovesAndInsufficientMaterial) {
   const played_t played = play_match(
-      {"--engine", engine_command(), "OwnBook=false", "--engine", engine_command(),
-       "OwnBook=false", "--nodes", "2000", "--openings", test_data_path("match/endings.pgn"),
-       "--games", "6"},
+      {"--engine", engine_command(), "OwnBook=false", "--engine", engine_command(), "OwnBook=false",
+       "--nodes", "2000", "--openings", test_data_path("match/endings.pgn"), "--games", "6"},
       "endings");
   ASSERT_EQ(played.run.status, 0) << played.run.err;
   ASSERT_EQ(played.games.size(), 6u) << played.run.out;
@@ -324,15 +322,16 @@ TEST_F(MatchRun, GamesEndByMateFiftyMovesAndInsufficientMaterial) {
   }
   // the first engine wins with White in game 1 and loses with Black in game 2
   EXPECT_EQ(lines_with(played.run.out, "Quillfin 1.0 QZ vs Quillfin 1.0 QZ #2: W-D-L 1-4-1").size(),
-            1u) << played.run.out;
+            1u)
+      << played.run.out;
   EXPECT_TRUE(has_line(played.run.out, "endings: checkmate 2, fifty moves 2, material 2"))
       << played.run.out;
 }
 
 TEST_F(MatchRun, GamesEndByStalemateAndRepetition) {
   const played_t stalemate = play_match(
-      {"--engine", script("scripted.sh b5b6"), "--engine", script("scripted.sh b5b6"),
-       "--depth", "1", "--openings", test_data_path("match/stalemate.pgn"), "--games", "1"},
+      {"--engine", script("scripted.sh b5b6"), "--engine", script("scripted.sh b5b6"), "--depth",
+       "1", "--openings", test_data_path("match/stalemate.pgn"), "--games", "1"},
       "stalemate");
   ASSERT_EQ(stalemate.run.status, 0) << stalemate.run.err;
   ASSERT_EQ(stalemate.games.size(), 1u);
@@ -357,26 +356,39 @@ TEST_F(MatchRun, AdjudicationAndLengthLimitEndGamesEarly) {
   struct adjudication_case_t {
     std::string first, second;  // the engines' scores from their own side
     std::vector<std::string> rule;
-    std::string summary;        // the first engine's W-D-L
+    std::string summary;  // the first engine's W-D-L
     std::string ending;
     size_t plies;
   };
   const adjudication_case_t cases[] = {
       // both report +-5 from move 2 on: a draw once two moves each stayed within 10
-      {"cp=5", "cp=-5", {"--adjudicate-draw", "2", "2", "10"}, "W-D-L 0-2-0",
-       "adjudicated draw 2", 4},
+      {"cp=5",
+       "cp=-5",
+       {"--adjudicate-draw", "2", "2", "10"},
+       "W-D-L 0-2-0",
+       "adjudicated draw 2",
+       4},
       // the first engine sees +500 and the second -500 from their own sides: they agree that
       // the first engine wins, whichever colour it has
-      {"cp=500", "cp=-500", {"--adjudicate-win", "2", "400"}, "W-D-L 2-0-0",
-       "adjudicated win 2", 4},
+      {"cp=500",
+       "cp=-500",
+       {"--adjudicate-win", "2", "400"},
+       "W-D-L 2-0-0",
+       "adjudicated win 2",
+       4},
       // both claim +500 for themselves: no agreement, the game runs to the length limit
-      {"cp=500", "cp=500", {"--adjudicate-win", "1", "400", "--max-moves", "3"}, "W-D-L 0-2-0",
-       "maximum length 2", 6},
+      {"cp=500",
+       "cp=500",
+       {"--adjudicate-win", "1", "400", "--max-moves", "3"},
+       "W-D-L 0-2-0",
+       "maximum length 2",
+       6},
   };
   for (const adjudication_case_t& c : cases) {
     std::vector<std::string> args = {"--engine", script("scripted.sh " + c.first + moves),
                                      "--engine", script("scripted.sh " + c.second + moves),
-                                     "--depth", "1", "--games", "2"};
+                                     "--depth",  "1",
+                                     "--games",  "2"};
     args.insert(args.end(), c.rule.begin(), c.rule.end());
     const played_t played = play_match(args, "adjudication");
     ASSERT_EQ(played.run.status, 0) << played.run.err;
@@ -394,8 +406,10 @@ TEST_F(MatchRun, AdjudicationAndLengthLimitEndGamesEarly) {
 // The opening of each round, as the text of its moves (the illegal mover ends every game
 // at its first move, so a game is its opening).
 std::vector<std::string> opening_order(const std::vector<std::string>& extra) {
-  std::vector<std::string> args = {"--engine", script("illegal.sh"), "--engine",
-                                   script("illegal.sh"), "--depth", "1", "--games", "18",
+  std::vector<std::string> args = {"--engine",   script("illegal.sh"),
+                                   "--engine",   script("illegal.sh"),
+                                   "--depth",    "1",
+                                   "--games",    "18",
                                    "--openings", test_data_path("pgn_counts.pgn")};
   args.insert(args.end(), extra.begin(), extra.end());
   const played_t played = play_match(args, "order");
@@ -442,25 +456,45 @@ TEST_F(MatchRun, BrokenEnginesLoseByCrashIllegalMoveFlagOrSilence) {
     std::string engine;
     std::string name;  // its "id name"
     std::vector<std::string> limit;
-    std::string fault;        // the broken engine's counters in the report
+    std::string fault;  // the broken engine's counters in the report
     std::string ending;
     std::string termination;  // the PGN tag
   };
   const broken_case_t cases[] = {
-      {script("crash.sh"), "Crasher", {"--nodes", "1000"}, "time losses 0, crashes 2, illegal moves 0",
-       "crash 2", "abandoned"},
-      {script("illegal.sh"), "Cheater", {"--nodes", "1000"}, "time losses 0, crashes 0, illegal moves 2",
-       "illegal move 2", "rules infraction"},
-      {script("hang.sh " + pid_file), "Sleeper", {"--tc", "0.5+0"},
-       "time losses 2, crashes 0, illegal moves 0", "flag 2", "time forfeit"},
-      {script("hang.sh"), "Sleeper", {"--nodes", "1000", "--move-timeout", "0.3"},
-       "time losses 2, crashes 0, illegal moves 0", "no answer 2", "time forfeit"},
-      {script("flood.sh"), "Flooder", {"--tc", "0.5+0"},
-       "time losses 2, crashes 0, illegal moves 0", "flag 2", "time forfeit"},
+      {script("crash.sh"),
+       "Crasher",
+       {"--nodes", "1000"},
+       "time losses 0, crashes 2, illegal moves 0",
+       "crash 2",
+       "abandoned"},
+      {script("illegal.sh"),
+       "Cheater",
+       {"--nodes", "1000"},
+       "time losses 0, crashes 0, illegal moves 2",
+       "illegal move 2",
+       "rules infraction"},
+      {script("hang.sh " + pid_file),
+       "Sleeper",
+       {"--tc", "0.5+0"},
+       "time losses 2, crashes 0, illegal moves 0",
+       "flag 2",
+       "time forfeit"},
+      {script("hang.sh"),
+       "Sleeper",
+       {"--nodes", "1000", "--move-timeout", "0.3"},
+       "time losses 2, crashes 0, illegal moves 0",
+       "no answer 2",
+       "time forfeit"},
+      {script("flood.sh"),
+       "Flooder",
+       {"--tc", "0.5+0"},
+       "time losses 2, crashes 0, illegal moves 0",
+       "flag 2",
+       "time forfeit"},
   };
   for (const broken_case_t& c : cases) {
-    std::vector<std::string> args = {"--engine", engine_command(), "OwnBook=false",
-                                     "--engine", c.engine, "--games", "2"};
+    std::vector<std::string> args = {
+        "--engine", engine_command(), "OwnBook=false", "--engine", c.engine, "--games", "2"};
     args.insert(args.end(), c.limit.begin(), c.limit.end());
     const int64_t start = uci_now_us();
     const played_t played = play_match(args, "broken");
@@ -474,7 +508,8 @@ TEST_F(MatchRun, BrokenEnginesLoseByCrashIllegalMoveFlagOrSilence) {
     const std::vector<std::string> summary = lines_with(played.run.out, "Quillfin 1.0 QZ vs ");
     ASSERT_EQ(summary.size(), 1u) << played.run.out;
     EXPECT_NE(summary[0].find(": W-D-L 2-0-0 in 2 games"), std::string::npos) << summary[0];
-    EXPECT_TRUE(has_line(played.run.out, "Quillfin 1.0 QZ: time losses 0, crashes 0, illegal moves 0"))
+    EXPECT_TRUE(
+        has_line(played.run.out, "Quillfin 1.0 QZ: time losses 0, crashes 0, illegal moves 0"))
         << played.run.out;
     EXPECT_TRUE(has_line(played.run.out, c.name + ": " + c.fault)) << played.run.out;
     EXPECT_TRUE(has_line(played.run.out, "endings: " + c.ending)) << played.run.out;
@@ -488,9 +523,8 @@ TEST_F(MatchRun, BrokenEnginesLoseByCrashIllegalMoveFlagOrSilence) {
 }
 
 TEST_F(MatchRun, AnEngineThatCannotStartEndsTheMatchBeforeItBegins) {
-  const played_t played =
-      play_match({"--engine", engine_command(), "--engine", script("mute.sh"), "--nodes", "1000"},
-                 "mute");
+  const played_t played = play_match(
+      {"--engine", engine_command(), "--engine", script("mute.sh"), "--nodes", "1000"}, "mute");
   EXPECT_EQ(played.run.status, 1);
   EXPECT_NE(played.run.err.find("match: engine 2"), std::string::npos) << played.run.err;
   EXPECT_EQ(played.games.size(), 0u);
@@ -499,11 +533,11 @@ TEST_F(MatchRun, AnEngineThatCannotStartEndsTheMatchBeforeItBegins) {
 TEST_F(MatchRun, SprtStopsTheMatchWhenItDecides) {
   // Against the illegal mover the engine wins every open game; the stalemated opening is
   // drawn before any move. Wins and draws by turns decide for H1 long before 100 games.
-  const played_t played = play_match(
-      {"--engine", engine_command(), "OwnBook=false", "--engine", script("illegal.sh"),
-       "--nodes", "1000", "--openings", test_data_path("match/sprt.pgn"), "--games", "100",
-       "--concurrency", "2", "--sprt", "0", "50"},
-      "sprt");
+  const played_t played =
+      play_match({"--engine", engine_command(), "OwnBook=false", "--engine", script("illegal.sh"),
+                  "--nodes", "1000", "--openings", test_data_path("match/sprt.pgn"), "--games",
+                  "100", "--concurrency", "2", "--sprt", "0", "50"},
+                 "sprt");
   ASSERT_EQ(played.run.status, 0) << played.run.err;
   const std::vector<std::string> sprt = lines_with(played.run.out, "SPRT: ");
   ASSERT_EQ(sprt.size(), 1u) << played.run.out;

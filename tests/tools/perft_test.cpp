@@ -27,8 +27,9 @@ TEST(ToolPerft, PrintsRootMovesInGenerationOrderThenTheTotal) {
 TEST(ToolPerft, FenAsSeparateArgumentsOrAsOne) {
   const std::string fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
   const run_result_t one = run_tool({"perft", "3", fen});
-  const run_result_t split = run_tool({"perft", "3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R",
-                                       "w", "KQkq", "-", "0", "1"});
+  const run_result_t split =
+      run_tool({"perft", "3", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R", "w",
+                "KQkq", "-", "0", "1"});
   ASSERT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(one.out, split.out);
   const std::vector<std::string> lines = split_lines(one.out);
@@ -62,12 +63,15 @@ TEST(ToolPerft, Chess960ReadsRookFilesAndWritesCastlesAsKingTakesRook) {
 }
 
 TEST(ToolKeyAndSee, PrintTheirValues) {
-  const run_result_t key = run_tool({"key", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", "-", "0", "1"});
+  const run_result_t key =
+      run_tool({"key", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", "-", "0", "1"});
   EXPECT_EQ(key.status, 0);
   EXPECT_EQ(key.out, "0x463b96181691fc9c\n");
-  const run_result_t ep = run_tool({"key", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"});
+  const run_result_t ep =
+      run_tool({"key", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"});
   EXPECT_EQ(ep.out, "0x22a48b5a8e47ff78\n");
-  const run_result_t see = run_tool({"see", "6k1/8/2p2n2/3q4/4PN2/8/8/3R2K1", "w", "-", "-", "0", "1", "f4d5"});
+  const run_result_t see =
+      run_tool({"see", "6k1/8/2p2n2/3q4/4PN2/8/8/3R2K1", "w", "-", "-", "0", "1", "f4d5"});
   EXPECT_EQ(see.status, 0) << see.err;
   EXPECT_EQ(see.out, "1000\n");
   const run_result_t negative = run_tool({"see", "4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5"});
@@ -135,7 +139,8 @@ TEST(ToolArguments, BadArgumentsPrintOneUsageLineAndExitTwo) {
 }
 
 TEST(ToolArguments, BadFenEndsLikeTheEngine) {
-  const run_result_t result = run_tool({"perft", "1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "x"});
+  const run_result_t result =
+      run_tool({"perft", "1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "x"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "board_from_fen(): bad FEN (pos=44)\n");
   EXPECT_EQ(result.out, "");

@@ -1,8 +1,8 @@
 // The PGN reader: tokens, SAN resolution against the legal moves, whole games from a
 // fixture with comments, variations, NAGs, a FEN game and broken games.
 
-#include "shell/startup.h"
 #include "tools/pgn.h"
+#include "shell/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -75,15 +75,24 @@ TEST(PgnTokens, SplitsMoveTextAndSkipsCommentsAndEscapes) {
     int line;
   };
   const expected_t expected[] = {
-      {PgnTokenTagOpen, "[", 2},        {PgnTokenSymbol, "White", 2},
-      {PgnTokenString, "A \"quoted\" name", 2}, {PgnTokenTagClose, "]", 2},
-      {PgnTokenSymbol, "1", 3},         {PgnTokenPeriod, ".", 3},
-      {PgnTokenSymbol, "e4", 3},        {PgnTokenSymbol, "e5!?", 4},
-      {PgnTokenSymbol, "2", 4},         {PgnTokenPeriod, ".", 4},
-      {PgnTokenNag, "$14", 4},          {PgnTokenVariationOpen, "(", 5},
-      {PgnTokenSymbol, "1/2-1/2", 5},   {PgnTokenVariationClose, ")", 5},
-      {PgnTokenSymbol, "exd8=Q+", 5},   {PgnTokenNag, "?!", 5},
-      {PgnTokenSymbol, "O-O-O#", 5},    {PgnTokenSymbol, "*", 5},
+      {PgnTokenTagOpen, "[", 2},
+      {PgnTokenSymbol, "White", 2},
+      {PgnTokenString, "A \"quoted\" name", 2},
+      {PgnTokenTagClose, "]", 2},
+      {PgnTokenSymbol, "1", 3},
+      {PgnTokenPeriod, ".", 3},
+      {PgnTokenSymbol, "e4", 3},
+      {PgnTokenSymbol, "e5!?", 4},
+      {PgnTokenSymbol, "2", 4},
+      {PgnTokenPeriod, ".", 4},
+      {PgnTokenNag, "$14", 4},
+      {PgnTokenVariationOpen, "(", 5},
+      {PgnTokenSymbol, "1/2-1/2", 5},
+      {PgnTokenVariationClose, ")", 5},
+      {PgnTokenSymbol, "exd8=Q+", 5},
+      {PgnTokenNag, "?!", 5},
+      {PgnTokenSymbol, "O-O-O#", 5},
+      {PgnTokenSymbol, "*", 5},
       {PgnTokenEnd, "", 5},
   };
   ASSERT_EQ(tokens.size(), sizeof(expected) / sizeof(expected[0]));
@@ -219,22 +228,22 @@ TEST(PgnFen, AgreesWithTheBoardReaderWithoutExiting) {
   const fen_case_t cases[] = {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true},
       {"4k3/8/8/8/8/8/4P3/4K2R b K - 0 1", true},
-      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", true},  // the counters may be left out
-      {"4k3/8/8/8/8/8/8/4K3 w - e3 0 1", false},    // en-passant rank for the wrong side
-      {"8/8/8/8/8/8/8/8 w - - 0 1", false},          // no kings
-      {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", false},     // two white kings
-      {"4k3/8/8/8/8/8/8/4K2P w - - 0 1", false},     // a pawn on the first rank
-      {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", false},    // the side not to move in check
-      {"8/8/8/8/8/8/3k4/4K3 b - - 0 1", false},      // kings side by side
-      {"4k3/8/8/8/8/8/8/4K3 w QK - 0 1", false},     // castling letters out of order
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", true},     // the counters may be left out
+      {"4k3/8/8/8/8/8/8/4K3 w - e3 0 1", false},   // en-passant rank for the wrong side
+      {"8/8/8/8/8/8/8/8 w - - 0 1", false},        // no kings
+      {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", false},   // two white kings
+      {"4k3/8/8/8/8/8/8/4K2P w - - 0 1", false},   // a pawn on the first rank
+      {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", false},  // the side not to move in check
+      {"8/8/8/8/8/8/3k4/4K3 b - - 0 1", false},    // kings side by side
+      {"4k3/8/8/8/8/8/8/4K3 w QK - 0 1", false},   // castling letters out of order
       {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", false},
-      {"4k3/8/8/8/8/8/8/4K2 w - - 0 1", false},      // seven files on rank 1
-      {"4k3/8/8/8/8/8/8/4K4 w - - 0 1", false},      // nine files
-      {"4k3/8/8/8/8/8/8/4K3 w -", false},            // no en-passant field
-      {"4k3/8/8/8/8/3n1n2/4r3/4K3 w - - 0 1", false},  // three men give check
-      {"4k3/8/8/8/8/5n2/4r3/4K3 w - - 0 1", true},     // two men give check
+      {"4k3/8/8/8/8/8/8/4K2 w - - 0 1", false},                            // seven files on rank 1
+      {"4k3/8/8/8/8/8/8/4K4 w - - 0 1", false},                            // nine files
+      {"4k3/8/8/8/8/8/8/4K3 w -", false},                                  // no en-passant field
+      {"4k3/8/8/8/8/3n1n2/4r3/4K3 w - - 0 1", false},                      // three men give check
+      {"4k3/8/8/8/8/5n2/4r3/4K3 w - - 0 1", true},                         // two men give check
       {"rnbqkqnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQq - 0 1", false},  // a queen from nowhere
-      {"4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1", true},       // a second queen by promotion
+      {"4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1", true},  // a second queen by promotion
       {"", false},
   };
   for (const fen_case_t& c : cases) {
@@ -272,9 +281,15 @@ TEST(PgnFen, NeverAcceptsWhatEndsTheBoardReader) {
       size_t at = next(static_cast<uint32_t>(fen.size()));
       char c = alphabet[next(sizeof(alphabet) - 1)];
       switch (next(3)) {
-        case 0: fen[at] = c; break;
-        case 1: fen.insert(fen.begin() + at, c); break;
-        default: fen.erase(at, 1); break;
+        case 0:
+          fen[at] = c;
+          break;
+        case 1:
+          fen.insert(fen.begin() + at, c);
+          break;
+        default:
+          fen.erase(at, 1);
+          break;
       }
     }
     if (!pgn_fen_is_ok(fen.c_str())) continue;
@@ -320,8 +335,8 @@ TEST(PgnGames, FixtureGivesEveryGameAndReportsTheBrokenOnes) {
   EXPECT_EQ(games[1].first, PgnGameOk);
   EXPECT_EQ(setup.fen, "4k3/8/8/8/8/8/4P3/4K2R b K - 0 1");
   EXPECT_EQ(setup.result, "*");
-  EXPECT_EQ(move_texts(setup), (std::vector<std::string>{"e8d7", "e2e4", "d7c6", "e1g1",
-                                                         "c6c5", "f1f5", "c5d4"}));
+  EXPECT_EQ(move_texts(setup),
+            (std::vector<std::string>{"e8d7", "e2e4", "d7c6", "e1g1", "c6c5", "f1f5", "c5d4"}));
 
   EXPECT_EQ(games[2].first, PgnGameBad);
   EXPECT_EQ(games[2].second.line, 19);
@@ -338,9 +353,9 @@ TEST(PgnGames, FixtureGivesEveryGameAndReportsTheBrokenOnes) {
   EXPECT_EQ(games[4].first, PgnGameOk);
   EXPECT_EQ(last.line, 29);
   EXPECT_EQ(last.result, "1/2-1/2");
-  EXPECT_EQ(move_texts(last), (std::vector<std::string>{"d2d4", "g8f6", "c2c4", "e7e6", "b1c3",
-                                                        "f8b4", "e2e3", "e8g8", "f1d3", "d7d5",
-                                                        "g1f3", "c7c5", "e1g1"}));
+  EXPECT_EQ(move_texts(last),
+            (std::vector<std::string>{"d2d4", "g8f6", "c2c4", "e7e6", "b1c3", "f8b4", "e2e3",
+                                      "e8g8", "f1d3", "d7d5", "g1f3", "c7c5", "e1g1"}));
 
   // Each key is the key of the position before its move, the first one the game's start.
   static board_t board;
