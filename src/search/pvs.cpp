@@ -79,12 +79,14 @@ static bool root_start(list_t* list, const board_t* board) {
   return attack_is_check(&attack) && list->count == 1;
 }
 
-// Root move `index` becomes the one being searched, and is named to the GUI.
-static void root_move_start(int move, int index, int depth) {
+// Root move `index` becomes the one being searched, and is named to the GUI; the answer
+// is the depth its reply is searched to.
+static int root_move_start(int move, int index, int depth, board_t* board, bool single_reply) {
   SearchRoot.iter_depth = depth;
   SearchRoot.cur_move = move;
   SearchRoot.cur_index = index;
   send_currmove(move, index);
+  return full_new_depth(depth, move, board, single_reply, true);
 }
 
 int full_root(int alpha, int beta, int depth, bool exact_all) {
@@ -100,9 +102,7 @@ int full_root(int alpha, int beta, int depth, bool exact_all) {
 
   for (int i = 0; i < list->count; i++) {
     int move = list->moves[i];
-    root_move_start(move, i, depth);
-
-    int new_depth = full_new_depth(depth, move, board, single_reply, true);
+    int new_depth = root_move_start(move, i, depth, board, single_reply);
     move_do(board, move, &undo);
     bool first = best == ScoreNone;
     int v;
@@ -180,9 +180,7 @@ int full_root_multi(int depth) {
 
   for (int i = 0; i < list->count; i++) {
     int move = list->moves[i];
-    root_move_start(move, i, depth);
-
-    int new_depth = full_new_depth(depth, move, board, single_reply, true);
+    int new_depth = root_move_start(move, i, depth, board, single_reply);
     move_do(board, move, &undo);
     // Until `width` lines are held every move gets the full window; after that a move
     // must beat the weakest line kept, in a null-window test first. At a won or lost root
