@@ -11,6 +11,7 @@
 #include <string>
 
 #include "search/driver.h"
+#include "search/strength.h"
 #include "search/threads.h"
 #include "search_support.h"
 
@@ -93,6 +94,26 @@ TEST(Threads, HelpersSearchAndAreIdleOnceTheSearchReturns) {
   lines = run_threads(8, "go depth 6");
   EXPECT_EQ(threads_count(), 8);
   EXPECT_GT(threads_nodes(), 0);
+  threads_set_count(1);
+}
+
+// A strength level was calibrated with one thread, and its node budget must not buy more
+// with more cores: it searches alone whatever "Threads" says, and within its budget.
+TEST(Threads, AStrengthLevelSearchesAlone) {
+  search_test_startup();
+  option_store("UCI_LimitStrength", "true");
+  option_store("UCI_Elo", "1400");
+  std::vector<std::string> lines = run_threads(4, "go depth 30");
+  option_store("UCI_LimitStrength", "false");
+  option_store("UCI_Elo", "1500");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().compare(0, 9, "bestmove "), 0) << lines.back();
+  EXPECT_EQ(threads_count(), 1);
+  EXPECT_EQ(SearchCurrent.total_nodes, SearchCurrent.nodes);
+  EXPECT_LE(SearchCurrent.nodes, strength_plan(1400).node_budget + 256);
+
+  run_threads(4, "go depth 6");  // without the limit the helpers come back
+  EXPECT_EQ(threads_count(), 4);
   threads_set_count(1);
 }
 
