@@ -74,6 +74,15 @@ TEST(StrengthChoice, BestLineUnlessABonusLiftsAnotherPastIt) {
   EXPECT_EQ(strength_choose(scores, 4, 60, sequence_random), 1);
 }
 
+// Sanitizer builds answer several times slower, partly outside the time the engine
+// measures (reading the position and its moves before "go"); as a GUI would for a slow
+// engine, this test gives them a larger "Move Overhead". Other builds keep the default.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+const char SlowBuildOverhead[] = "60";
+#else
+const char SlowBuildOverhead[] = "10";
+#endif
+
 // Games of the engine against itself at limited strength on a short clock: every answer
 // is a legal move, and each side's clock (kept by the test from the real time each answer
 // takes, with the increment) never runs out.
@@ -87,6 +96,7 @@ TEST(StrengthGames, EveryMoveLegalAndWithinItsClock) {
       engine_t engine;
       ASSERT_TRUE(engine_open(&engine));
       engine_send(&engine, "setoption name OwnBook value false");
+      engine_send(&engine, std::string("setoption name Move Overhead value ") + SlowBuildOverhead);
       engine_send(&engine, "setoption name UCI_LimitStrength value true");
       engine_send(&engine, "setoption name UCI_Elo value " + std::to_string(level));
       engine_send(&engine, "ucinewgame");
