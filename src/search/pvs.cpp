@@ -42,7 +42,8 @@ static inline bool pawn_to_rank(int piece, int to, int side, int rank) {
   return piece_is_pawn(piece) && square_rank_relative(to, side) >= rank;
 }
 
-int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool in_pv) {
+int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool in_pv,
+                   const check_info_t* checks) {
   if (single_reply) return depth;
   if (in_pv) {
     int to = move_to(move);
@@ -53,7 +54,9 @@ int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool 
       return depth;
     }
   }
-  return move_is_check(move, board) ? depth : depth - 1;
+  const bool check = checks != nullptr ? move_is_check_info(move, board, checks)
+                                       : move_is_check(move, board);
+  return check ? depth : depth - 1;
 }
 
 static void send_currmove(int move, int index) {
@@ -86,7 +89,7 @@ static int root_move_start(int move, int index, int depth, board_t* board, bool 
   SearchRoot.cur_move = move;
   SearchRoot.cur_index = index;
   send_currmove(move, index);
-  return full_new_depth(depth, move, board, single_reply, true);
+  return full_new_depth(depth, move, board, single_reply, true, nullptr);
 }
 
 int full_root(int alpha, int beta, int depth, bool exact_all) {
@@ -289,7 +292,7 @@ int null_verify_search(board_t* board, int alpha, int beta, int depth, int heigh
   uint16_t child_pv[PlyLimit];
   undo_t undo;
   for (int move = sort_next(&sort); move != NoMove; move = sort_next(&sort)) {
-    int d = full_new_depth(depth, move, board, false, false);
+    int d = full_new_depth(depth, move, board, false, false, nullptr);
     move_do(board, move, &undo);
     int v = -full_search(board, -beta, -a, d, height + 1, child_pv, AllNode);
     move_undo(board, move, &undo);
@@ -430,8 +433,20 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     bool futility_known = false;
     int futility_value = 0;
 
+    // The check squares are found at the second move: a node that ends at its first move
+    // (most cut-nodes) tests that one move alone.
+    check_info_t checks;
+    const check_info_t* checks_known = nullptr;
+    bool first_move = true;
+
     for (int move = sort_next(&sort); move != NoMove; move = sort_next(&sort)) {
-      int new_depth = full_new_depth(depth, move, board, single_reply, type == PvNode);
+      if (!first_move && checks_known == nullptr) {
+        check_info_set(&checks, board);
+        checks_known = &checks;
+      }
+      first_move = false;
+      int new_depth =
+          full_new_depth(depth, move, board, single_reply, type == PvNode, checks_known);
       bool reduced = false;
 
       // History pruning: late moves that rarely cut off are searched less deeply, or not.

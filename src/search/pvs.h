@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "movegen/move_legal.h"
 
 enum {
   PvNode = 0,    // full window, no table cut-offs, no null move, no futility pruning
@@ -37,7 +38,8 @@ int full_root_multi(int depth);
 int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t* pv, int type);
 // Depth of the child after `move`: extensions for a single reply, recaptures and pawn
 // pushes to the seventh on the principal variation, and checks.
-int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool in_pv);
+int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool in_pv,
+                   const check_info_t* checks);
 // Writes the moves of a line into the table, deepest position first.
 void pv_fill(const uint16_t* pv, board_t* board);
 // Plain alpha-beta over the node's moves at reduced depth, confirming a null-move cut-off.

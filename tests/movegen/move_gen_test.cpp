@@ -175,8 +175,11 @@ TEST(MoveIsCheck, DirectDiscoveredAndCastling) {
   };
   for (const case_t& c : cases) {
     auto board = board_make(c.fen);
-    EXPECT_EQ(move_is_check(move_from_text(c.move, board.get()), board.get()), c.check)
-        << c.fen << " " << c.move;
+    const int move = move_from_text(c.move, board.get());
+    EXPECT_EQ(move_is_check(move, board.get()), c.check) << c.fen << " " << c.move;
+    check_info_t checks;
+    check_info_set(&checks, board.get());
+    EXPECT_EQ(move_is_check_info(move, board.get(), &checks), c.check) << c.fen << " " << c.move;
   }
 }
 
@@ -205,6 +208,8 @@ void cross_check(board_t* board, bool stored_moves) {
   attack_t attack;
   attack_set(&attack, board);
   const bool in_check = attack_is_check(&attack);
+  check_info_t checks;
+  check_info_set(&checks, board);
 
   // Legal moves: the pseudo-legal moves that do not leave the king attacked (a castle
   // also needs the king not to be in check).
@@ -221,6 +226,7 @@ void cross_check(board_t* board, bool stored_moves) {
     if (legal) list_add(&expected, move);
     if (!in_check || legal) {
       ASSERT_EQ(move_is_check(move, board), check) << fen << " " << move_text(move);
+      ASSERT_EQ(move_is_check_info(move, board, &checks), check) << fen << " " << move_text(move);
     }
     if (!in_check && !move_is_castle(move)) {
       ASSERT_EQ(pseudo_is_legal(move, board), legal) << fen << " " << move_text(move);
