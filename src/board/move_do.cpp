@@ -49,9 +49,9 @@ inline void list_remove(board_t* board, int* list, int* count, int index) {
   *count = size;
 }
 
-}  // namespace
-
-void square_set(board_t* board, int piece, int square, int index, bool update) {
+// One man put on, taken off or moved; `update` also changes the sums and keys. Inline:
+// move_do and move_undo call them on every move.
+inline void square_set(board_t* board, int piece, int square, int index, bool update) {
   ASSERT(board->square[square] == PieceEmpty);
   const int side = piece_colour(piece);
   const int p = PieceTo12[piece];
@@ -80,7 +80,7 @@ void square_set(board_t* board, int piece, int square, int index, bool update) {
   }
 }
 
-void square_clear(board_t* board, int piece, int square, bool update) {
+inline void square_clear(board_t* board, int piece, int square, bool update) {
   ASSERT(board->square[square] == piece);
   const int side = piece_colour(piece);
   const int p = PieceTo12[piece];
@@ -109,7 +109,7 @@ void square_clear(board_t* board, int piece, int square, bool update) {
   }
 }
 
-void square_move(board_t* board, int from, int to, int piece, bool update) {
+inline void square_move(board_t* board, int from, int to, int piece, bool update) {
   ASSERT(board->square[from] == piece && board->square[to] == PieceEmpty);
   const int side = piece_colour(piece);
   board->square[from] = PieceEmpty;
@@ -138,8 +138,6 @@ void square_move(board_t* board, int from, int to, int piece, bool update) {
     if (piece_is_pawn(piece)) board->pawn_key ^= key;
   }
 }
-
-namespace {
 
 // King and rook of a castle go to their squares. In Chess960 the four squares may
 // overlap (the king may already stand on its destination, or land where its rook stood,

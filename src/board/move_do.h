@@ -33,11 +33,6 @@ extern int CastleMask[SquareNb];
 
 void move_do_init();
 
-// One man put on, taken off or moved; `update` also changes the sums and keys.
-void square_set(board_t* board, int piece, int square, int index, bool update);
-void square_clear(board_t* board, int piece, int square, bool update);
-void square_move(board_t* board, int from, int to, int piece, bool update);
-
 // Makes a pseudo-legal move (no legality test); `undo` must come back unchanged to
 // move_undo, in last-in first-out order. A castle moves the king to the c or g file and
 // its rook (board_t.castle_rook) to the d or f file, wherever they started.
