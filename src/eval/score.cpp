@@ -76,52 +76,54 @@ void score_pieces(const board_t* board, const material_info_t* mat_info,
     const uint64_t occupied = board_occupied(board);
     const uint64_t targets = ~board->colour_bb[me];
     int op = 0, eg = 0;
-    const int* list = board->piece_list[me];
-    for (int i = 1; list[i] != NoSquare; i++) {  // index 0 is the king
-      int from = list[i];
-      int piece = board->square[from];
-      int kind = piece & ~ColourMask;
-      int sq = SquareTo64[from];
-      if (kind == KindKnight) {
-        int mob = bitboard_count(BitboardKnight[sq] & targets);
-        op += 4 * (mob - 4);
-        eg += 4 * (mob - 4);
-      } else if (kind == KindBishop) {
-        int mob = bitboard_count(bitboard_bishop_attacks(sq, occupied) & targets);
-        op += 5 * (mob - 6);
-        eg += 5 * (mob - 6);
-      } else if (kind == KindRook) {
-        int mob = bitboard_count(bitboard_rook_attacks(sq, occupied) & targets);
-        op += 2 * (mob - 7);
-        eg += 4 * (mob - 7);
-        int file = square_file(from);
-        if (board->pawn_file_bits[me][file] != 0) {
-          op -= 10;
-          eg -= 10;
-        } else {
-          if (board->pawn_file_bits[opp][file] == 0) {
-            op += 10;
-            eg += 10;
-          }
-          if ((mat_info->colour_flags[opp] & ColourKingSafety) != 0) {
-            int king_file = square_file(board_king(board, opp));
-            int gap = file - king_file;
-            if (gap == 0) op += 20;
-            else if (gap == 1 || gap == -1) op += 10;
-          }
-        }
-        if (on_seventh(board, pawn_info, from, me)) {
-          op += 20;
-          eg += 40;
-        }
-      } else if (kind == KindQueen) {
-        int mob = bitboard_count(bitboard_queen_attacks(sq, occupied) & targets);
-        op += mob - 13;
-        eg += 2 * (mob - 13);
-        if (on_seventh(board, pawn_info, from, me)) {
+    // Kind by kind over the bitboards: every term is a sum, so the order does not matter,
+    // and each loop's branches are the same for all its men.
+    const uint64_t* bb = board->piece_bb;
+    for (uint64_t b = bb[WhiteKnight12 + me]; b != 0; b &= b - 1) {
+      int mob = bitboard_count(BitboardKnight[bitboard_first(b)] & targets);
+      op += 4 * (mob - 4);
+      eg += 4 * (mob - 4);
+    }
+    for (uint64_t b = bb[WhiteBishop12 + me]; b != 0; b &= b - 1) {
+      int mob = bitboard_count(bitboard_bishop_attacks(bitboard_first(b), occupied) & targets);
+      op += 5 * (mob - 6);
+      eg += 5 * (mob - 6);
+    }
+    for (uint64_t b = bb[WhiteRook12 + me]; b != 0; b &= b - 1) {
+      const int sq = bitboard_first(b);
+      const int from = SquareFrom64[sq];
+      int mob = bitboard_count(bitboard_rook_attacks(sq, occupied) & targets);
+      op += 2 * (mob - 7);
+      eg += 4 * (mob - 7);
+      int file = square_file(from);
+      if (board->pawn_file_bits[me][file] != 0) {
+        op -= 10;
+        eg -= 10;
+      } else {
+        if (board->pawn_file_bits[opp][file] == 0) {
           op += 10;
-          eg += 20;
+          eg += 10;
         }
+        if ((mat_info->colour_flags[opp] & ColourKingSafety) != 0) {
+          int king_file = square_file(board_king(board, opp));
+          int gap = file - king_file;
+          if (gap == 0) op += 20;
+          else if (gap == 1 || gap == -1) op += 10;
+        }
+      }
+      if (on_seventh(board, pawn_info, from, me)) {
+        op += 20;
+        eg += 40;
+      }
+    }
+    for (uint64_t b = bb[WhiteQueen12 + me]; b != 0; b &= b - 1) {
+      const int sq = bitboard_first(b);
+      int mob = bitboard_count(bitboard_queen_attacks(sq, occupied) & targets);
+      op += mob - 13;
+      eg += 2 * (mob - 13);
+      if (on_seventh(board, pawn_info, SquareFrom64[sq], me)) {
+        op += 10;
+        eg += 20;
       }
     }
     opening[me] = op;
