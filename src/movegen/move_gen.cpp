@@ -286,24 +286,18 @@ namespace {
   // Standard chess: the king on e1 (e8) and the rooks in the corners. The fixed squares
   // are tested here directly, which perft finds quicker than walking the lists.
   const int* square = board->square;
-  if (me == SideWhite) {
-    if ((rights & 1) != 0 && square[SquareF1] == PieceEmpty && square[SquareG1] == PieceEmpty &&
-        !square_attacked(board, SideBlack, SquareF1)) {
-      list_add(list, move_make(SquareE1, SquareG1, MoveKindCastle));
-    }
-    if ((rights & 2) != 0 && square[SquareD1] == PieceEmpty && square[SquareC1] == PieceEmpty &&
-        square[SquareB1] == PieceEmpty && !square_attacked(board, SideBlack, SquareD1)) {
-      list_add(list, move_make(SquareE1, SquareC1, MoveKindCastle));
-    }
-  } else {
-    if ((rights & 1) != 0 && square[SquareF8] == PieceEmpty && square[SquareG8] == PieceEmpty &&
-        !square_attacked(board, SideWhite, SquareF8)) {
-      list_add(list, move_make(SquareE8, SquareG8, MoveKindCastle));
-    }
-    if ((rights & 2) != 0 && square[SquareD8] == PieceEmpty && square[SquareC8] == PieceEmpty &&
-        square[SquareB8] == PieceEmpty && !square_attacked(board, SideWhite, SquareD8)) {
-      list_add(list, move_make(SquareE8, SquareC8, MoveKindCastle));
-    }
+  const int rank_offset = me == SideWhite ? 0 : SquareA8 - SquareA1;  // to the side's first rank
+  const int opp = me ^ 1;
+  if ((rights & 1) != 0 && square[SquareF1 + rank_offset] == PieceEmpty &&
+      square[SquareG1 + rank_offset] == PieceEmpty &&
+      !square_attacked(board, opp, SquareF1 + rank_offset)) {
+    list_add(list, move_make(SquareE1 + rank_offset, SquareG1 + rank_offset, MoveKindCastle));
+  }
+  if ((rights & 2) != 0 && square[SquareD1 + rank_offset] == PieceEmpty &&
+      square[SquareC1 + rank_offset] == PieceEmpty &&
+      square[SquareB1 + rank_offset] == PieceEmpty &&
+      !square_attacked(board, opp, SquareD1 + rank_offset)) {
+    list_add(list, move_make(SquareE1 + rank_offset, SquareC1 + rank_offset, MoveKindCastle));
   }
 }
 

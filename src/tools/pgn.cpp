@@ -178,6 +178,14 @@ bool skip_variation(pgn_reader_t* reader, pgn_game_t* game) {
   }
 }
 
+// The kind of an upper-case piece letter of the notation (N, B, R, Q, K), 0 for any
+// other character: the board's own letters, without the pawn.
+int san_piece_kind(char c) {
+  const int piece = piece_from_char(c);
+  if (piece == PieceEmpty || piece_is_pawn(piece)) return 0;
+  return piece & ~ColourMask;
+}
+
 bool is_move_number(const std::string& text) {
   for (char c : text) {
     if (!is_digit(static_cast<unsigned char>(c))) return false;
@@ -471,50 +479,16 @@ bool san_parse(const char* text, san_t* san) {
   }
 
   size_t begin = 0;
-  switch (s[0]) {
-    case 'N':
-      san->piece = KindKnight;
-      break;
-    case 'B':
-      san->piece = KindBishop;
-      break;
-    case 'R':
-      san->piece = KindRook;
-      break;
-    case 'Q':
-      san->piece = KindQueen;
-      break;
-    case 'K':
-      san->piece = KindKing;
-      break;
-    default:
-      break;
-  }
+  if (s[0] >= 'A' && s[0] <= 'Z') san->piece = san_piece_kind(s[0]);
   if (san->piece != 0) begin = 1;
   size_t end = length;
 
   // Promotion: "e8=Q" or "e8Q" (a letter straight after the rank digit).
   if (end >= begin + 3 && is_letter(s[end - 1])) {
-    switch (s[end - 1]) {
-      case 'N':
-      case 'n':
-        san->promote = KindKnight;
-        break;
-      case 'B':
-      case 'b':
-        san->promote = KindBishop;
-        break;
-      case 'R':
-      case 'r':
-        san->promote = KindRook;
-        break;
-      case 'Q':
-      case 'q':
-        san->promote = KindQueen;
-        break;
-      default:
-        return false;
-    }
+    const char letter = s[end - 1];
+    san->promote =
+        san_piece_kind(letter >= 'a' && letter <= 'z' ? char(letter - 'a' + 'A') : letter);
+    if (san->promote == 0 || san->promote == KindKing) return false;
     if (san->piece != 0) return false;
     end -= s[end - 2] == '=' ? 2 : 1;
   }
