@@ -218,7 +218,9 @@ void search() {
   }
 
   search_full_init(&SearchInput.root_list, &SearchInput.position);
-  threads_start(&SearchRoot.moves);
+  // A pondering or infinite search goes on past its node limit until "stop" or "ponderhit".
+  const bool helpers_capped = SearchInput.nodes_capped && !SearchInput.until_stopped;
+  threads_start(&SearchRoot.moves, helpers_capped ? SearchInput.node_cap : -1);
 
   for (int depth = 1; depth < DepthLimit; depth++) {
     threads_set_main_depth(depth);

@@ -19,6 +19,7 @@ void search_update_current() {
   if (elapsed < 0.0) elapsed = 0.0;
   SearchCurrent.elapsed = elapsed;
   SearchCurrent.total_nodes = SearchCurrent.nodes + threads_nodes();
+  threads_report_main_nodes(SearchCurrent.nodes);
   SearchCurrent.total_tb_hits = SearchCurrent.tb_hits + threads_tb_hits();
   SearchCurrent.nps = elapsed >= 1.0 ? double(SearchCurrent.total_nodes) / elapsed : 0.0;
   SearchCurrent.cpu_load = stopwatch_cpu_usage(&SearchCurrent.clock, threads_count());

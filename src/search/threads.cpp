@@ -38,6 +38,8 @@ int Running = 0;               // helpers inside a search (under Lock)
 list_t RootMoves;              // the main thread's ordered root moves, set before a start
 std::atomic<bool> Stop{false};
 std::atomic<int> MainDepth{1};  // the main thread's iteration in progress
+std::atomic<int64_t> NodeCap{-1};   // the search's node limit, -1 for none
+std::atomic<int64_t> MainNodes{0};  // the main thread's nodes, as it last reported them
 
 void* helper_main(void* arg) {
   helper_t* self = static_cast<helper_t*>(arg);
@@ -103,10 +105,12 @@ void threads_set_count(int count) {
 
 int threads_count() { return HelperCount + 1; }
 
-void threads_start(const list_t* root_moves) {
+void threads_start(const list_t* root_moves, int64_t node_cap) {
   if (HelperCount == 0) return;
   RootMoves = *root_moves;
   MainDepth.store(1, std::memory_order_relaxed);
+  NodeCap.store(node_cap, std::memory_order_relaxed);
+  MainNodes.store(0, std::memory_order_relaxed);
   Stop.store(false, std::memory_order_relaxed);
   threads_clear_counts();
   pthread_mutex_lock(&Lock);
@@ -158,5 +162,11 @@ bool threads_helper_check() {
   self->nodes.store(SearchCurrent.nodes, std::memory_order_relaxed);
   self->fresh.store(trans_fresh_count(), std::memory_order_relaxed);
   self->tb_hits.store(SearchCurrent.tb_hits, std::memory_order_relaxed);
-  return Stop.load(std::memory_order_relaxed);
+  if (Stop.load(std::memory_order_relaxed)) return true;
+  const int64_t cap = NodeCap.load(std::memory_order_relaxed);
+  return cap >= 0 && MainNodes.load(std::memory_order_relaxed) + threads_nodes() >= cap;
+}
+
+void threads_report_main_nodes(int64_t nodes) {
+  MainNodes.store(nodes, std::memory_order_relaxed);
 }

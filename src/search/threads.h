@@ -24,7 +24,10 @@ int threads_count();
 
 // Starts every helper on SearchInput.position with `root_moves`, the main thread's ordered
 // root moves; the caller has prepared the search (table date, options, stage table).
-void threads_start(const list_t* root_moves);
+// `node_cap` (-1 for none) is the search's node limit: a helper that finds the reported
+// nodes of every thread at it leaves its search, so that the sum stays near the limit even
+// when the main thread, which ends the search, waits for a processor.
+void threads_start(const list_t* root_moves, int64_t node_cap);
 // Raises the stop flag and waits until every helper has left its search. Harmless when no
 // helper searches.
 void threads_stop();
@@ -43,6 +46,10 @@ int64_t threads_tb_hits();
 void threads_set_main_depth(int depth);
 int threads_main_depth();
 
+// The main thread's nodes in this search, for the helpers' node-limit test (it reports
+// them at every check).
+void threads_report_main_nodes(int64_t nodes);
 // A helper's periodic check (from search_check): reports its nodes, fresh slots and table
-// hits, and tells whether the stop flag is up.
+// hits, and tells whether its search should end: the stop flag is up, or the nodes of every
+// thread have reached the node limit.
 bool threads_helper_check();

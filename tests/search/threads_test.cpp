@@ -97,6 +97,34 @@ TEST(Threads, HelpersSearchAndAreIdleOnceTheSearchReturns) {
   threads_set_count(1);
 }
 
+// With a node limit, the helpers end their search themselves once the reported nodes of
+// every thread reach it: here the main thread never searches nor checks (as if a busy
+// machine kept it waiting), and the helpers, which would otherwise repeat the first depth
+// without end, come to rest just past the limit.
+TEST(Threads, HelpersStopAtTheNodeLimitWhileTheMainThreadWaits) {
+  search_test_startup();
+  board_from_fen(&SearchInput.position, Middlegame);
+  trans_clear();
+  search_clear();
+  threads_set_count(4);
+  gen_legal_moves(&SearchInput.root_list, &SearchInput.position);
+  search_full_init(&SearchInput.root_list, &SearchInput.position);
+  const int64_t cap = 200000;
+  threads_start(&SearchRoot.moves, cap);
+  int64_t last = -1;
+  for (int i = 0; i < 500; i++) {  // up to 5 s (sanitizer builds are slow)
+    usleep(10000);
+    const int64_t nodes = threads_nodes();
+    if (nodes == last && nodes >= cap) break;
+    last = nodes;
+  }
+  EXPECT_GE(last, cap);
+  // Each helper may search one check interval past the limit before it sees it.
+  EXPECT_LE(last, cap + 3 * 2 * HelperCheckInterval);
+  threads_stop();
+  threads_set_count(1);
+}
+
 // A strength level was calibrated with one thread, and its node budget must not buy more
 // with more cores: it searches alone whatever "Threads" says, and within its budget.
 TEST(Threads, AStrengthLevelSearchesAlone) {
