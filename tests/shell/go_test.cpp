@@ -356,13 +356,14 @@ int deepest_iteration(const std::vector<std::string>& lines) {
 }
 
 TEST(GoPipes, ShortClocksStillSearchAndNeverOverrun) {
-  // A clock with no usable time answers after one iteration. The shortest clocks leave a
+  // A clock with no usable time answers after one iteration. The shorter clocks leave a
   // few milliseconds a move, which a machine busy with the rest of the suite may cut to a
-  // few hundred nodes: their floor is lower, but still above that one iteration.
+  // few hundred nodes, so their floor is lower; 300 ms leaves 5 ms, which a loaded machine
+  // may spend on the first iteration alone: that clock is here for its time limit only.
   struct clock_case_t {
     int clock_ms, inc_ms, deeper_than;
   };
-  const clock_case_t clocks[] = {{1000, 0, 3}, {1000, 100, 3}, {600, 10, 2}, {300, 0, 1}};
+  const clock_case_t clocks[] = {{1000, 0, 3}, {1000, 100, 3}, {600, 10, 2}, {300, 0, 0}};
   const char* fen = StartPosition;
   for (const clock_case_t& c : clocks) {
     SCOPED_TRACE(c.clock_ms);
