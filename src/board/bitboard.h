@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "board/colour.h"
 #include "board/square.h"
 
 extern uint64_t BitboardKnight[64];   // knight jumps from a square
@@ -89,6 +90,19 @@ inline int bitboard_first(uint64_t b) { return __builtin_ctzll(b); }
 
 inline uint64_t bitboard_magic_attacks(const magic_t* m, uint64_t occupied) {
   return m->attacks[((occupied & m->mask) * m->magic) >> m->shift];
+}
+
+// The squares that pawns of `side` on the squares of `pawns` attack toward the a-file
+// (west) and toward the h-file (east).
+const uint64_t BitboardFileA = 0x0101010101010101ull;
+const uint64_t BitboardFileH = BitboardFileA << 7;
+inline uint64_t bitboard_pawn_attacks_west(uint64_t pawns, int side) {
+  pawns &= ~BitboardFileA;
+  return side == SideWhite ? pawns << 7 : pawns >> 9;
+}
+inline uint64_t bitboard_pawn_attacks_east(uint64_t pawns, int side) {
+  pawns &= ~BitboardFileH;
+  return side == SideWhite ? pawns << 9 : pawns >> 7;
 }
 
 // Attack sets of a slider on the 64-index square `sq` over the occupancy: every empty

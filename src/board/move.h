@@ -29,6 +29,9 @@ inline int move_make(int from, int to, int flags = MoveKindNormal) {
 }
 inline int move_from(int move) { return SquareFrom64[(move >> 6) & 63]; }
 inline int move_to(int move) { return SquareFrom64[move & 63]; }
+// The same squares as 64-indices, for the bitboards.
+inline int move_from64(int move) { return (move >> 6) & 63; }
+inline int move_to64(int move) { return move & 63; }
 inline int move_kind(int move) { return move & MoveKindMask; }
 inline bool move_is_special(int move) { return move > 0x3FFF; }
 inline bool move_is_promote(int move) { return (move & MoveKindMask) == MoveKindPromote; }

@@ -69,16 +69,16 @@ void score_init_weights(int piece_activity_weight, int king_safety_weight, int p
 
 void score_pieces(const board_t* board, const material_info_t* mat_info,
                   const pawn_info_t* pawn_info, int opening[2], int endgame[2]) {
+  const uint64_t occupied = board_occupied(board);
+  const uint64_t* bb = board->piece_bb;
   for (int me = 0; me < 2; me++) {
     int opp = me ^ 1;
     // Mobility counts the squares a piece reaches that do not hold a man of its own: the
     // empty ones and the first enemy man of each line (MobUnit as a square set).
-    const uint64_t occupied = board_occupied(board);
     const uint64_t targets = ~board->colour_bb[me];
     int op = 0, eg = 0;
     // Kind by kind over the bitboards: every term is a sum, so the order does not matter,
     // and each loop's branches are the same for all its men.
-    const uint64_t* bb = board->piece_bb;
     for (uint64_t b = bb[WhiteKnight12 + me]; b != 0; b &= b - 1) {
       int mob = bitboard_count(BitboardKnight[bitboard_first(b)] & targets);
       op += 4 * (mob - 4);

@@ -77,8 +77,8 @@ inline void add_slider_captures(list_t* list, int from, uint64_t targets) {
   const uint64_t below = (uint64_t(1) << (sq & 56)) - 1;
   const uint64_t rank = uint64_t(0xFF) << (sq & 56);
   const uint64_t above = ~(below | rank);
-  const uint64_t west = 0x0101010101010101ull * ((1u << (sq & 7)) - 1);
-  const uint64_t file = 0x0101010101010101ull << (sq & 7);
+  const uint64_t west = BitboardFileA * ((1u << (sq & 7)) - 1);
+  const uint64_t file = BitboardFileA << (sq & 7);
   const uint64_t east = ~(west | file);
   const uint64_t lines[8] = {below & west, below & file, below & east, rank & west,
                              rank & east,  above & west, above & file, above & east};
@@ -157,19 +157,14 @@ void add_captures(list_t* list, const board_t* board) {
   }
 
   // The pawns with a capture or a promotion, from the bitboards: the walk over the pawn
-  // list, which keeps the generation order, stops once they are all done.
-  const uint64_t file_a = 0x0101010101010101ull;
-  const uint64_t file_h = file_a << 7;
+  // list, which keeps the generation order, stops once they are all done. A pawn attacks an
+  // enemy man where an enemy pawn on the man's square would attack the pawn.
   const uint64_t pawns = board->piece_bb[WhitePawn12 + me];
   const uint64_t empty = ~occupied;
-  uint64_t active;
-  if (me == SideWhite) {
-    active = ((enemy & ~file_h) >> 7) | ((enemy & ~file_a) >> 9) |
-             (0x00FF000000000000ull & (empty >> 8));
-  } else {
-    active = ((enemy & ~file_a) << 7) | ((enemy & ~file_h) << 9) | (0xFF00ull & (empty << 8));
-  }
-  active &= pawns;
+  const uint64_t promoting =
+      me == SideWhite ? 0x00FF000000000000ull & (empty >> 8) : 0xFF00ull & (empty << 8);
+  uint64_t active = pawns & (bitboard_pawn_attacks_west(enemy, me ^ 1) |
+                             bitboard_pawn_attacks_east(enemy, me ^ 1) | promoting);
   const int pawn_inc = PawnMoveInc[me];
   for (const int* p = board->pawn_list[me]; active != 0; p++) {
     const int from = *p;
@@ -409,7 +404,7 @@ void gen_legal_moves(list_t* list, board_t* board) {
   int kept = 0;
   for (int i = 0; i < list->count; i++) {
     const int move = list->moves[i];
-    const int from64 = (move >> 6) & 63;
+    const int from64 = move_from64(move);
     bool legal;
     if (move_is_en_passant(move)) {
       legal = pseudo_is_legal(move, board);
@@ -431,21 +426,17 @@ namespace {
 // target is counted once per pawn that reaches it by one kind of move, so the four sets
 // are kept apart and counted separately; promotions count four moves each.
 int count_pawn_moves(uint64_t pawns, int side, uint64_t empty, uint64_t enemy) {
-  const uint64_t file_a = 0x0101010101010101ull;
-  const uint64_t file_h = file_a << 7;
   const uint64_t last_rank = side == SideWhite ? 0xFF00000000000000ull : 0xFFull;
-  uint64_t push, twice, west, east;
+  uint64_t push, twice;
   if (side == SideWhite) {
     push = (pawns << 8) & empty;
     twice = ((push & 0xFF0000ull) << 8) & empty;
-    west = ((pawns & ~file_a) << 7) & enemy;
-    east = ((pawns & ~file_h) << 9) & enemy;
   } else {
     push = (pawns >> 8) & empty;
     twice = ((push & 0xFF0000000000ull) >> 8) & empty;
-    west = ((pawns & ~file_a) >> 9) & enemy;
-    east = ((pawns & ~file_h) >> 7) & enemy;
   }
+  const uint64_t west = bitboard_pawn_attacks_west(pawns, side) & enemy;
+  const uint64_t east = bitboard_pawn_attacks_east(pawns, side) & enemy;
   const int count = bitboard_count(push & ~last_rank) + bitboard_count(twice) +
                     bitboard_count(west & ~last_rank) + bitboard_count(east & ~last_rank);
   const int promotions = bitboard_count(push & last_rank) + bitboard_count(west & last_rank) +

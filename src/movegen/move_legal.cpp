@@ -84,8 +84,8 @@ bool move_is_check_info(int move, board_t* board, const check_info_t* info) {
   if (move_is_special(move)) return move_is_check(move, board);
   const int from = move_from(move);
   const int to = move_to(move);
-  if ((info->reach[PieceTo12[board->square[from]] >> 1] >> SquareTo64[to] & 1) != 0) return true;
-  if ((info->shields >> SquareTo64[from] & 1) == 0) return false;
+  if ((info->reach[PieceTo12[board->square[from]] >> 1] >> move_to64(move) & 1) != 0) return true;
+  if ((info->shields >> move_from64(move) & 1) == 0) return false;
   const int king = board_king(board, board->turn ^ 1);
   return delta_inc_line(king - to) != delta_inc_line(king - from);
 }

@@ -63,7 +63,7 @@ void search_read_options() {
 
 // Square order: origin, then destination, then promotion piece.
 static int root_order_key(int move) {
-  return (((move >> 6) & 63) * 64 + (move & 63)) * 4 + ((move >> 12) & 3);
+  return (move_from64(move) * 64 + move_to64(move)) * 4 + ((move >> 12) & 3);
 }
 
 void search_full_init(list_t* list, board_t* board) {

@@ -54,8 +54,8 @@ int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool 
       return depth;
     }
   }
-  const bool check = checks != nullptr ? move_is_check_info(move, board, checks)
-                                       : move_is_check(move, board);
+  const bool check =
+      checks != nullptr ? move_is_check_info(move, board, checks) : move_is_check(move, board);
   return check ? depth : depth - 1;
 }
 
@@ -437,14 +437,13 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     // (most cut-nodes) tests that one move alone.
     check_info_t checks;
     const check_info_t* checks_known = nullptr;
-    bool first_move = true;
+    int moves_seen = 0;
 
     for (int move = sort_next(&sort); move != NoMove; move = sort_next(&sort)) {
-      if (!first_move && checks_known == nullptr) {
+      if (moves_seen++ == 1) {
         check_info_set(&checks, board);
         checks_known = &checks;
       }
-      first_move = false;
       int new_depth =
           full_new_depth(depth, move, board, single_reply, type == PvNode, checks_known);
       bool reduced = false;

@@ -183,7 +183,7 @@ static bool quiet_is_legal(const sort_t* sort, int move) {
   const int from = move_from(move);
   const int to = move_to(move);
   if (from == king) return !square_attacked(board, board->turn ^ 1, to);
-  if (((sort->pinned >> ((move >> 6) & 63)) & 1) == 0) return true;
+  if (((sort->pinned >> move_from64(move)) & 1) == 0) return true;
   return delta_inc_line(king - to) == delta_inc_line(king - from);
 }
 

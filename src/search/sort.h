@@ -97,7 +97,7 @@ inline int sort_move_score(const sort_t* sort) {
 bool move_is_quiet(int move, const board_t* board);
 // Index of a quiet move in the learning tables: 12-index of the mover and destination.
 inline int history_slot(int move, const board_t* board) {
-  return PieceTo12[board->square[move_from(move)]] * 64 + (move & 63);
+  return PieceTo12[board->square[move_from(move)]] * 64 + move_to64(move);
 }
 // Ordering value of a capture, en-passant capture or promotion.
 int capture_order(int move, const board_t* board);

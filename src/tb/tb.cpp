@@ -126,8 +126,8 @@ int tb_probe_outcome(const board_t* board) {
 
 // The library's result for `move` among the root results, or TB_RESULT_FAILED.
 static unsigned root_result_of(int move, const unsigned* results) {
-  unsigned from = unsigned((move >> 6) & 63);
-  unsigned to = unsigned(move & 63);
+  unsigned from = unsigned(move_from64(move));
+  unsigned to = unsigned(move_to64(move));
   // Promotion index 0..3 is knight, bishop, rook, queen; the library counts queen 1 .. knight 4.
   unsigned promotes = move_is_promote(move) ? 4 - unsigned((move >> 12) & 3) : TB_PROMOTES_NONE;
   for (int i = 0; results[i] != TB_RESULT_FAILED; i++) {
