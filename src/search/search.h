@@ -1,37 +1,18 @@
 // The search's state: five records (what to search, how it is stopped, the root moves and
 // the iteration in progress, the working board with its statistics, and the best line so
-// far), the score scale and the bound kinds. What to search is one record that every
-// search thread reads; the other four are kept per thread, so that each thread searches
-// with its own board, counters and abort point. The main thread's copies are the ones
-// the command loop and the reports read.
+// far). What to search is one record that every search thread reads; the other four are
+// kept per thread, so that each thread searches with its own board, counters and abort
+// point. The main thread's copies are the ones the command loop and the reports read.
 #pragma once
 
 #include <csetjmp>
 #include <cstdint>
 
+#include "base/score.h"
 #include "base/system.h"
 #include "board/board.h"
 #include "board/move.h"
 #include "movegen/list.h"
-
-// Scores are centipawns for the side to move; mate in n plies from the root is
-// ScoreMate - n, being mated in n plies is n - ScoreMate.
-enum {
-  ScoreDraw = 0,
-  ScoreMate = 30000,
-  ScoreInfinite = 30000,
-  ScoreEvalMax = 29744,  // ScoreMate - PlyLimit: anything beyond is a mate score
-  ScoreNone = -32767,
-  PlyLimit = 256,
-  DepthLimit = 64,  // iterations run the depths 1 .. DepthLimit - 1
-};
-
-enum {
-  BoundNone = 0,
-  BoundUpper = 1,  // the move failed low
-  BoundLower = 2,  // the move failed high
-  BoundExact = 3,
-};
 
 // What the search is asked to do; filled by "position" and "go" while no search runs. During
 // a search only the main thread changes it (until_stopped, at "ponderhit").

@@ -7,6 +7,7 @@
 #include "board/move.h"
 #include "board/piece.h"
 #include "board/square.h"
+#include "search/search.h"
 #include "shell/option.h"
 
 #ifdef QUILLFIN_TB

@@ -10,7 +10,7 @@
 
 #include "board/board.h"
 #include "movegen/list.h"
-#include "search/search.h"
+#include "base/score.h"
 
 // True when the build links the probing library; the Syzygy options are announced only then.
 #ifdef QUILLFIN_TB
