@@ -72,7 +72,7 @@ void pawn_init_bit() {
   }
 }
 
-void pawn_init() { pawn_init_weight(weight_from_option("Pawn Structure")); }
+void pawn_init() { pawn_init_weight(weight_get(WeightPawnStructure)); }
 
 void pawn_init_weight(int weight) {
   PawnStructureWeight = weight;

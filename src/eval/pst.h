@@ -14,7 +14,7 @@ enum {
 // men on the board is White's positional advantage.
 extern int16_t Pst[12][64][StageNb];
 
-// Fills Pst from the options "Pawn Structure", "Piece Activity" and "King Safety".
+// Fills Pst from the weights "Pawn Structure", "Piece Activity" and "King Safety" (weight_get).
 void pst_build();
 
 // Fills Pst with the given weights (256 = 100 %).

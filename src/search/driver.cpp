@@ -1,13 +1,13 @@
 #include "search/driver.h"
 
 #include <csetjmp>
-#include <cstdio>
 
 #include "base/output.h"
 #include "base/system.h"
 #include "board/move.h"
 #include "book/book.h"
 #include "movegen/move_gen.h"
+#include "search/options.h"
 #include "search/pvs.h"
 #include "search/quiesce.h"
 #include "search/report.h"
@@ -16,7 +16,6 @@
 #include "search/strength.h"
 #include "search/threads.h"
 #include "search/trans.h"
-#include "shell/option.h"
 #include "tb/tb.h"
 
 enum {
@@ -24,41 +23,24 @@ enum {
   ObviousMargin = 150,
 };
 
-int search_option_int(const char* name) {
-  int value = option_get_int(name);
-  const uci_option_t* row = option_find(name);
-  int min, max;
-  if (row != nullptr && row->range_text != nullptr &&
-      sscanf(row->range_text, "min %d max %d", &min, &max) == 2) {
-    if (value < min) value = min;
-    if (value > max) value = max;
-  }
-  return value;
-}
-
-// "Always": first switch only; "Never": neither; any other text ("Fail High",
-// "Endgame", or anything unknown): both.
-static void read_mode(const char* name, bool* use, bool* use_more) {
-  const char* text = option_get(name);
-  *use = !text_equal_nocase(text, "Never");
-  *use_more = *use && !text_equal_nocase(text, "Always");
-}
-
 void search_read_options() {
-  read_mode("NullMove Pruning", &UseNull, &UseNullEval);
-  NullReduction = search_option_int("NullMove Reduction");
-  read_mode("Verification Search", &UseVer, &UseVerEndgame);
-  VerReduction = search_option_int("Verification Reduction");
-  UseHistory = option_get_bool("History Pruning");
-  HistoryValue = (search_option_int("History Threshold") * 16384 + 50) / 100;
-  UseFutility = option_get_bool("Futility Pruning");
-  FutilityBase = search_option_int("Futility Base");
-  FutilityStep = search_option_int("Futility Step");
-  FutilityDepth = search_option_int("Futility Depth");
-  UseDelta = option_get_bool("Delta Pruning");
-  DeltaMargin = search_option_int("Delta Margin");
-  CheckDepth = 1 - search_option_int("Quiescence Check Plies");
-  UseQCP = option_get_bool("Quiescence Capture Pruning");
+  const search_options_t* o = &SearchOptions;
+  UseNull = o->null_mode != SearchModeNever;
+  UseNullEval = o->null_mode == SearchModeSome;
+  NullReduction = o->null_reduction;
+  UseVer = o->verification_mode != SearchModeNever;
+  UseVerEndgame = o->verification_mode == SearchModeSome;
+  VerReduction = o->verification_reduction;
+  UseHistory = o->history_pruning;
+  HistoryValue = (o->history_threshold * 16384 + 50) / 100;
+  UseFutility = o->futility_pruning;
+  FutilityBase = o->futility_base;
+  FutilityStep = o->futility_step;
+  FutilityDepth = o->futility_depth;
+  UseDelta = o->delta_pruning;
+  DeltaMargin = o->delta_margin;
+  CheckDepth = 1 - o->quiescence_check_plies;
+  UseQCP = o->quiescence_capture_pruning;
 }
 
 // Square order: origin, then destination, then promotion piece.
@@ -148,15 +130,15 @@ static void search_play_at_strength(const strength_plan_t* plan) {
 void search() {
   // Several lines for MultiPV, and for the choice of a limited strength.
   strength_plan_t plan = {false, 0, 0};
-  if (option_get_bool("UCI_LimitStrength")) plan = strength_plan(search_option_int("UCI_Elo"));
-  int shown = search_option_int("MultiPV");
+  if (SearchOptions.limit_strength) plan = strength_plan(SearchOptions.elo);
+  int shown = SearchOptions.multipv;
   SearchMulti.shown = shown;
   SearchMulti.width = plan.limited && shown < StrengthWidth ? StrengthWidth : shown;
   SearchMulti.depth = 0;
   SearchMulti.count = 0;
 
   // A strength level is measured with one thread: it searches alone, whatever "Threads" says.
-  threads_set_count(plan.limited ? 1 : search_option_int("Threads"));
+  threads_set_count(plan.limited ? 1 : SearchOptions.threads);
   if (threads_count() > 1) {
     // The helpers' nodes add up between the main thread's checks: it looks at the input
     // and the limits as often as they look at the stop flag.
@@ -166,7 +148,7 @@ void search() {
 
   // Book: the first search that may use it names the book file in use. It is a
   // standard-chess book, so Chess960 games play without it.
-  bool own_book = option_get_bool("OwnBook") && !option_get_bool("UCI_Chess960");
+  bool own_book = SearchOptions.own_book && !SearchOptions.chess960;
   if (own_book) book_report();
   if (own_book && !SearchInput.until_stopped && BookFile != nullptr && BookSize > 0) {
     int move = search_book_move();

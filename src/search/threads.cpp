@@ -81,8 +81,7 @@ void helpers_end_above(int limit) {
 }  // namespace
 
 void threads_set_count(int count) {
-  if (count < 1) count = 1;
-  if (count > ThreadsMax) count = ThreadsMax;
+  ASSERT(count >= 1 && count <= ThreadsMax);  // "Threads" is clamped where it is set
   int wanted = count - 1;
   if (wanted < HelperCount) helpers_end_above(wanted);
 

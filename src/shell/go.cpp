@@ -10,7 +10,7 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "shell/loop.h"
-#include "shell/option.h"
+#include "base/option.h"
 
 enum {
   MovesToGoMax = 30,

@@ -19,7 +19,7 @@
 #include "movegen/move_gen.h"
 #include "search/search.h"
 #include "shell/go.h"
-#include "shell/option.h"
+#include "shell/setoption.h"
 #include "shell/startup.h"
 #include "test_support.h"
 
