@@ -7,6 +7,7 @@
 #include "board/move.h"
 #include "book/book.h"
 #include "movegen/move_gen.h"
+#include "search/limits.h"
 #include "search/options.h"
 #include "search/pvs.h"
 #include "search/quiesce.h"
@@ -113,7 +114,7 @@ static int search_book_move() {
 // completed iteration (not in infinite analysis, which shows the engine's own choice); a
 // line other than the best becomes the best line and is sent.
 static void search_play_at_strength(const strength_plan_t* plan) {
-  bool analysis = SearchInput.until_stopped && !SearchInput.pondering;
+  bool analysis = SearchLimits.until_stopped && !SearchLimits.pondering;
   if (!plan->limited || analysis || SearchMulti.depth == 0) return;
   int count = SearchMulti.count < StrengthWidth ? SearchMulti.count : StrengthWidth;
   if (count < 2) return;
@@ -150,7 +151,7 @@ void search() {
   // standard-chess book, so Chess960 games play without it.
   bool own_book = SearchOptions.own_book && !SearchOptions.chess960;
   if (own_book) book_report();
-  if (own_book && !SearchInput.until_stopped && BookFile != nullptr && BookSize > 0) {
+  if (own_book && !SearchLimits.until_stopped && BookFile != nullptr && BookSize > 0) {
     int move = search_book_move();
     if (move != NoMove) {
       SearchBest.root_move = move;
@@ -166,13 +167,13 @@ void search() {
 
   if (plan.limited) {
     // A budget below the check interval needs checks that come often enough to keep it.
-    if (!SearchInput.nodes_capped || SearchInput.node_cap > plan.node_budget) {
-      SearchInput.nodes_capped = true;
-      SearchInput.node_cap = plan.node_budget;
+    if (!SearchLimits.nodes_capped || SearchLimits.node_cap > plan.node_budget) {
+      SearchLimits.nodes_capped = true;
+      SearchLimits.node_cap = plan.node_budget;
     }
     // Pondering keeps to the budget too (else a level would think without limit on the
     // opponent's time); the move is held until "ponderhit" or "stop".
-    if (SearchInput.pondering) SearchInput.nodes_bind = true;
+    if (SearchLimits.pondering) SearchLimits.nodes_bind = true;
     int64_t interval = plan.node_budget / 8;
     if (interval < 64) interval = 64;
     if (interval < SearchInfo.check_interval) {
@@ -186,8 +187,8 @@ void search() {
   // In the endgame tables: only the moves that keep the best outcome are searched.
   tb_root_filter(&SearchInput.root_list, &SearchInput.position);
   if (SearchInput.root_list.count <= 1) {
-    SearchInput.depth_capped = true;
-    SearchInput.depth_cap = 4;
+    SearchLimits.depth_capped = true;
+    SearchLimits.depth_cap = 4;
   }
 
   if (setjmp(SearchInfo.abort_point) != 0) {
@@ -201,8 +202,8 @@ void search() {
 
   search_full_init(&SearchInput.root_list, &SearchInput.position);
   // A pondering or infinite search goes on past its node limit until "stop" or "ponderhit".
-  const bool helpers_capped = SearchInput.nodes_capped && !SearchInput.until_stopped;
-  threads_start(&SearchRoot.moves, helpers_capped ? SearchInput.node_cap : -1);
+  const bool helpers_capped = SearchLimits.nodes_capped && !SearchLimits.until_stopped;
+  threads_start(&SearchRoot.moves, helpers_capped ? SearchLimits.node_cap : -1);
 
   for (int depth = 1; depth < DepthLimit; depth++) {
     threads_set_main_depth(depth);
@@ -227,7 +228,7 @@ void search() {
 
     if (search_iteration_end(depth)) break;
     // While pondering, a strength level still keeps to its node budget.
-    if (SearchInput.nodes_bind && SearchCurrent.total_nodes >= SearchInput.node_cap) break;
+    if (limits_budget_spent()) break;
   }
   threads_stop();
   search_play_at_strength(&plan);
@@ -302,22 +303,7 @@ bool search_iteration_end(int depth) {
   }
   SearchRoot.prev_score = SearchBest.score;
 
-  if (SearchInput.depth_capped && depth >= SearchInput.depth_cap) {
-    SearchRoot.stop_pending = true;
-  }
-  if (SearchInput.time_capped) {
-    double t = SearchCurrent.elapsed;
-    if (t >= SearchInput.soft_time && !SearchRoot.dropped_prev) SearchRoot.stop_pending = true;
-    if (t >= SearchInput.soft_time * 0.2 && SearchRoot.obvious_move) {
-      SearchRoot.stop_pending = true;
-    }
-    if (t >= SearchInput.soft_time * 0.6 && !SearchRoot.dropped_prev && !SearchRoot.best_changed) {
-      SearchRoot.stop_pending = true;
-    }
-  }
-  if (SearchInput.nodes_capped && SearchCurrent.total_nodes >= SearchInput.node_cap) {
-    SearchRoot.stop_pending = true;
-  }
+  limits_after_iteration(depth);
 
-  return SearchInfo.stop_requested || (SearchRoot.stop_pending && !SearchInput.until_stopped);
+  return SearchInfo.stop_requested || (SearchRoot.stop_pending && !SearchLimits.until_stopped);
 }

@@ -153,7 +153,7 @@ void loop_command(char* line) {
   } else if (text_equal(line, "ponderhit")) {
     // The search goes on under its limits, or the held best move is sent now.
     if (Searching) {
-      SearchInput.until_stopped = false;
+      SearchLimits.until_stopped = false;
       Infinite = false;
     } else if (Delay) {
       send_best_move();

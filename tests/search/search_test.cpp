@@ -9,6 +9,7 @@
 
 #include "eval/eval.h"
 #include "search/driver.h"
+#include "search/limits.h"
 #include "search/options.h"
 #include "search/pvs.h"
 #include "search/quiesce.h"
@@ -529,9 +530,9 @@ TEST(SearchDriver, IterationEndAppliesTheTimeRules) {
     SCOPED_TRACE(c.what);
     search_test_startup();
     search_clear();
-    SearchInput.time_capped = true;
-    SearchInput.soft_time = soft;
-    SearchInput.hard_time = 100 * soft;
+    SearchLimits.time_capped = true;
+    SearchLimits.soft_time = soft;
+    SearchLimits.hard_time = 100 * soft;
     SearchCurrent.elapsed = c.elapsed;
     SearchRoot.moves.count = 2;
     SearchRoot.moves.values[0] = int16_t(40 + c.lead);
@@ -553,9 +554,9 @@ TEST(SearchDriver, IterationEndAppliesTheTimeRules) {
 
   // A stop that the limits ask for waits in an infinite search; "stop" itself does not.
   search_clear();
-  SearchInput.time_capped = true;
-  SearchInput.soft_time = soft;
-  SearchInput.until_stopped = true;
+  SearchLimits.time_capped = true;
+  SearchLimits.soft_time = soft;
+  SearchLimits.until_stopped = true;
   SearchCurrent.elapsed = soft;
   EXPECT_FALSE(search_iteration_end(3));
   EXPECT_TRUE(SearchRoot.stop_pending);
