@@ -5,7 +5,7 @@
 #include "base/system.h"
 #include "base/util.h"
 #include "board/piece.h"
-#include "eval/eval.h"
+#include "eval/eval_cache.h"
 #include "eval/weight.h"
 
 thread_local material_table_t Material;

@@ -6,7 +6,7 @@
 #include "base/util.h"
 #include "board/piece.h"
 #include "board/square.h"
-#include "eval/eval.h"
+#include "eval/eval_cache.h"
 #include "eval/weight.h"
 
 int BitEQ[16];

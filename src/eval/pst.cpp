@@ -1,9 +1,8 @@
 #include "eval/pst.h"
 
-#include "eval/eval.h"
+#include "eval/eval_cache.h"
 #include "eval/weight.h"
 
-int16_t Pst[12][64][StageNb];
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "board/move.h"
 #include "board/piece.h"
 #include "board/square.h"
-#include "eval/eval.h"
+#include "eval/eval_cache.h"
 #include "eval/weight.h"
 #include "movegen/attack.h"
 #include "movegen/see.h"
