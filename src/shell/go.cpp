@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/option.h"
-#include "base/output.h"
 #include "base/system.h"
 #include "board/colour.h"
 #include "movegen/move_legal.h"
@@ -12,7 +11,8 @@
 #include "search/limits.h"
 #include "search/report.h"
 #include "search/search.h"
-#include "shell/loop.h"
+#include "shell/bestmove.h"
+#include "shell/state.h"
 
 // Reads a number in the manner of strtol (0 when the word does not begin with one); out
 // of range values stop at the 64-bit limits.
@@ -105,12 +105,6 @@ void go_set_search_moves(const go_args_t* args, board_t* board) {
   }
 }
 
-// The commands that arrive during a search, each carried out as it comes; after "stop"
-// the rest waits for the command loop.
-static void go_serve_input() {
-  while (!SearchInfo.stop_requested && input_available()) loop_step();
-}
-
 void parse_go(const char* line) {
   go_args_t args;
   go_read(line, &args);
@@ -123,30 +117,10 @@ void parse_go(const char* line) {
   Infinite = args.infinite || args.ponder;
   Delay = false;
 
-  search_set_input_poll(go_serve_input);
   search();
-  search_set_input_poll(nullptr);
   search_update_current();
 
   Searching = false;
   Delay = Infinite;
   if (!Delay) send_best_move();
-}
-
-void send_best_move() {
-  search_send_progress();
-
-  // A position without legal moves has no best move: UCI's null move says so.
-  char move[MoveStringSize] = "0000";
-  if (SearchBest.root_move != NoMove) move_to_string(SearchBest.root_move, move, sizeof move);
-
-  int reply = SearchBest.line[1];
-  if (SearchBest.root_move != NoMove && SearchBest.line[0] == SearchBest.root_move &&
-      reply != NoMove && reply != NullMove) {
-    char ponder[MoveStringSize];
-    move_to_string(reply, ponder, sizeof ponder);
-    send("bestmove %s ponder %s", move, ponder);
-  } else {
-    send("bestmove %s", move);
-  }
 }

@@ -15,8 +15,6 @@ void go_read(const char* line, go_args_t* args);
 // SearchInput.search_moves from the "searchmoves" words that are legal moves on `board`
 // (each once); words that are not are dropped.
 void go_set_search_moves(const go_args_t* args, board_t* board);
-// Carries out the whole command, search included.
+// Carries out the whole command, search included; the best move is sent by send_best_move
+// (shell/bestmove.h), at once or when "stop" or "ponderhit" ends the hold.
 void parse_go(const char* line);
-// Sends the closing "info" lines and "bestmove" of the search's best line (with "ponder"
-// when the line has a reply).
-void send_best_move();

@@ -20,14 +20,10 @@
 #include "search/sort.h"
 #include "search/threads.h"
 #include "search/trans.h"
+#include "shell/bestmove.h"
 #include "shell/go.h"
 #include "shell/setoption.h"
 #include "tb/tb.h"
-
-bool Init = false;
-bool Searching = false;
-bool Infinite = false;
-bool Delay = false;
 
 namespace {
 
@@ -201,4 +197,8 @@ void loop_step() {
     exit(0);
   }
   loop_command(line);
+}
+
+void loop_serve_input() {
+  while (!SearchInfo.stop_requested && input_available()) loop_step();
 }

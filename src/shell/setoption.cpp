@@ -8,7 +8,7 @@
 #include "search/options.h"
 #include "search/sort.h"
 #include "search/trans.h"
-#include "shell/loop.h"
+#include "shell/state.h"
 #include "tb/tb.h"
 
 bool setoption_is_announced(const uci_option_t* row) { return !row->tablebase || TbBuilt; }
