@@ -3,7 +3,6 @@
 #include "eval/eval_cache.h"
 #include "eval/weight.h"
 
-
 namespace {
 
 // Profiles by file or rank index 0..7.

@@ -89,8 +89,8 @@ extern thread_local search_current_t SearchCurrent;
 extern thread_local search_best_t SearchBest;
 extern thread_local search_multipv_t SearchMulti;
 
-// Resets the limits (SearchLimits), counters and results before a search (position and root lists, the
-// working board and the stopwatch are left alone).
+// Resets the limits (SearchLimits), counters and results before a search (position and root lists,
+// the working board and the stopwatch are left alone).
 void search_clear();
 // The same for the calling thread's own records only (SearchInput is left alone): a
 // helper thread at the start of its search.

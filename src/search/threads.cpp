@@ -37,7 +37,7 @@ unsigned SearchSerial = 0;     // counts the searches started (under Lock)
 int Running = 0;               // helpers inside a search (under Lock)
 list_t RootMoves;              // the main thread's ordered root moves, set before a start
 std::atomic<bool> Stop{false};
-std::atomic<int> MainDepth{1};  // the main thread's iteration in progress
+std::atomic<int> MainDepth{1};      // the main thread's iteration in progress
 std::atomic<int64_t> NodeCap{-1};   // the search's node limit, -1 for none
 std::atomic<int64_t> MainNodes{0};  // the main thread's nodes, as it last reported them
 
@@ -166,6 +166,4 @@ bool threads_helper_check() {
   return cap >= 0 && MainNodes.load(std::memory_order_relaxed) + threads_nodes() >= cap;
 }
 
-void threads_report_main_nodes(int64_t nodes) {
-  MainNodes.store(nodes, std::memory_order_relaxed);
-}
+void threads_report_main_nodes(int64_t nodes) { MainNodes.store(nodes, std::memory_order_relaxed); }

@@ -95,9 +95,11 @@ void loop_position(char* line) {
 
 void init() {
   Init = true;
+  // The book ("BookFile", when "OwnBook" is true) and the weights are read here only: a
+  // value set later does not reach the engine.
   if (option_get_bool("OwnBook")) book_open(option_get("BookFile"));
   trans_allocate(option_get_int("Hash"));  // transposition table, cleared
-  setoption_hand_down_weights();
+  setoption_hand_down_weights();           // the five evaluation weights, for the tables below
   pawn_init();                             // pawn weight, passed-pawn bonuses, pawn table
   material_init();                         // material weight, material table
   pst_build();                             // piece-square tables from their three weights

@@ -155,8 +155,8 @@ int tool_bench(int argc, char** argv) {
     if (status == SetOptionUnknown) {
       const char* equals = strchr(argv[i], '=');
       if (equals == nullptr) return ToolBadUsage;  // a number after a setting
-      fprintf(stderr, "quillfin-tool bench: no option is named \"%.*s\"\n",
-              int(equals - argv[i]), argv[i]);
+      fprintf(stderr, "quillfin-tool bench: no option is named \"%.*s\"\n", int(equals - argv[i]),
+              argv[i]);
       return 2;
     }
     if (status == SetOptionBadValue) {

@@ -113,11 +113,19 @@ TEST_F(Options, ValidValuesAreTheOnesTakenAsTheyAre) {
     bool valid;
   };
   const Case cases[] = {
-      {"Hash", "4", true},           {"Hash", "1024", true},       {"Hash", "3", false},
-      {"Hash", "1025", false},       {"Hash", "32MB", false},      {"Hash", "", false},
-      {"Hash", "99999999999", false}, {"Ponder", "true", true},    {"Ponder", "FALSE", true},
-      {"Ponder", "yes", false},      {"Verification Search", "endgame", true},
-      {"Verification Search", "Fail High", false},                {"BookFile", "", true},
+      {"Hash", "4", true},
+      {"Hash", "1024", true},
+      {"Hash", "3", false},
+      {"Hash", "1025", false},
+      {"Hash", "32MB", false},
+      {"Hash", "", false},
+      {"Hash", "99999999999", false},
+      {"Ponder", "true", true},
+      {"Ponder", "FALSE", true},
+      {"Ponder", "yes", false},
+      {"Verification Search", "endgame", true},
+      {"Verification Search", "Fail High", false},
+      {"BookFile", "", true},
       {"Clear Hash", "anything", true},
   };
   for (const Case& c : cases) {

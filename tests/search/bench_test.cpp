@@ -100,7 +100,8 @@ TEST(Bench, SettingsReachTheSearchAndBadOnesAreRefused) {
   const bad_case_t bad[] = {
       {{"bench", "Hashes=32"}, "quillfin-tool bench: no option is named \"Hashes\"\n"},
       {{"bench", "3", "=1"}, "quillfin-tool bench: no option is named \"\"\n"},
-      {{"bench", "Hash=2"}, "quillfin-tool bench: \"Hash=2\": the option does not take this value\n"},
+      {{"bench", "Hash=2"},
+       "quillfin-tool bench: \"Hash=2\": the option does not take this value\n"},
       {{"bench", "3", "1", "Ponder=maybe"},
        "quillfin-tool bench: \"Ponder=maybe\": the option does not take this value\n"},
   };
@@ -113,9 +114,9 @@ TEST(Bench, SettingsReachTheSearchAndBadOnesAreRefused) {
 }
 
 TEST(Bench, BadDepthOrThreadCountIsAUsageError) {
-  const std::vector<std::string> bad[] = {{"bench", "0"},        {"bench", "64"},
-                                          {"bench", "x"},        {"bench", "3", "0"},
-                                          {"bench", "3", "257"}, {"bench", "3", "4", "5"},
+  const std::vector<std::string> bad[] = {{"bench", "0"},           {"bench", "64"},
+                                          {"bench", "x"},           {"bench", "3", "0"},
+                                          {"bench", "3", "257"},    {"bench", "3", "4", "5"},
                                           {"bench", "Hash=32", "3"}};
   for (const std::vector<std::string>& args : bad) {
     run_result_t run = run_tool(args);
