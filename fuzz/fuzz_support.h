@@ -10,7 +10,7 @@
 #include "search/search.h"
 #include "search/trans.h"
 #include "shell/loop.h"
-#include "shell/option.h"
+#include "shell/setoption.h"
 #include "shell/startup.h"
 
 #define FUZZ_CHECK(condition)                                                            \
@@ -31,6 +31,7 @@ inline void fuzz_engine_tables() {
   option_defaults_apply();
   option_store("OwnBook", "false");
   option_store("Hash", "4");
+  setoption_hand_down();
   startup_fill_tables();
   startup_reset_state();
   init();

@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The start-up sequence of the engine (the fixed tables are filled once, as they never
   // change); what an earlier input allocated is released first.
   srand(1);
-  option_defaults_apply();
+  setoption_defaults();
   free(Trans.entries);
   book_close();
   startup_reset_state();

@@ -78,14 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       option_store(line, equal + 1);
     }
   }
+  setoption_hand_down();  // the values stored as they came, as "setoption" hands them down
 
   go_args_t args;
   memset(&args, 0, sizeof args);
   args.depth_given = true;
   args.depth = depth;
-  go_set_limits(&args, board->turn, false);
-  SearchInput.nodes_capped = true;
-  SearchInput.node_cap = NodeLimit;
+  search_clear();
+  limits_from_go(&args, board->turn, false);
+  SearchLimits.nodes_capped = true;
+  SearchLimits.node_cap = NodeLimit;
   SearchInfo.check_interval = PollInterval;
   SearchInfo.check_countdown = PollInterval;
   Searching = true;

@@ -7,8 +7,8 @@
 #include "board/bitboard.h"
 #include "board/hash.h"
 #include "board/move_do.h"
-#include "eval/pst.h"
-#include "movegen/attack.h"
+
+int16_t Pst[12][64][StageNb];
 
 const char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -31,17 +31,9 @@ bool material_is_possible(const board_t* board, int side) {
   return promoted <= 8 - board->pawn_count[side];
 }
 
-// Number of men of `side` that attack `square` by the geometric test (pawns included).
+// Number of men of `side` that attack `square`.
 int attacker_count(const board_t* board, int side, int square) {
-  int count = 0;
-  const int pawn = PawnMake[side];
-  const int behind = square - PawnMoveInc[side];
-  if (board->square[behind - 1] == pawn) count++;
-  if (board->square[behind + 1] == pawn) count++;
-  for (const int* p = board->piece_list[side]; *p != NoSquare; p++) {
-    if (piece_attack(board, board->square[*p], *p, square)) count++;
-  }
-  return count;
+  return bitboard_count(board_attackers(board, side, square));
 }
 
 }  // namespace
@@ -343,4 +335,17 @@ void board_trim_history(board_t* board) {
   const int keep = board->halfmove_clock;
   std::memmove(board->key_stack, board->key_stack + (size - keep), keep * sizeof(uint64_t));
   board->key_stack_size = keep;
+}
+
+uint64_t board_attackers(const board_t* board, int side, int square) {
+  ASSERT(square_is_ok(square));
+  const int sq = SquareTo64[square];
+  const uint64_t* bb = board->piece_bb;
+  const uint64_t queens = bb[WhiteQueen12 + side];
+  const uint64_t occupied = board_occupied(board);
+  return (BitboardPawn[side ^ 1][sq] & bb[WhitePawn12 + side]) |
+         (BitboardKnight[sq] & bb[WhiteKnight12 + side]) |
+         (BitboardKing[sq] & bb[WhiteKing12 + side]) |
+         (bitboard_bishop_attacks(sq, occupied) & (bb[WhiteBishop12 + side] | queens)) |
+         (bitboard_rook_attacks(sq, occupied) & (bb[WhiteRook12 + side] | queens));
 }

@@ -10,6 +10,18 @@
 #include "board/square.h"
 
 enum {
+  Opening = 0,  // stage index of the piece-square tables and of the evaluation's value pairs
+  Endgame = 1,
+  StageNb = 2,
+};
+
+// Piece-square tables: [12-index of the piece][64-index of the square][stage], from White's
+// point of view: black entries are the negated, vertically mirrored white entries, so the
+// sum over all men on the board is White's positional advantage. The board keeps that sum
+// as men move; the evaluation fills the tables (eval/pst.h).
+extern int16_t Pst[12][64][StageNb];
+
+enum {
   RightWhiteKingside = 1,
   RightWhiteQueenside = 2,
   RightBlackKingside = 4,
@@ -105,6 +117,9 @@ inline int board_king(const board_t* board, int side) { return board->piece_list
 inline uint64_t board_occupied(const board_t* board) {
   return board->colour_bb[SideWhite] | board->colour_bb[SideBlack];
 }
+// The men of `side` that attack `square` (the square's own content does not matter), as a
+// bitboard.
+uint64_t board_attackers(const board_t* board, int side, int square);
 
 // Index (0-3) of a castling right in castle_rook: the right's bit is 1 << index.
 inline int castle_index(int side, bool queenside) { return 2 * side + (queenside ? 1 : 0); }

@@ -4,7 +4,6 @@
 #include "board/bitboard.h"
 #include "board/hash.h"
 #include "board/move.h"
-#include "eval/pst.h"
 
 int CastleMask[SquareNb];
 

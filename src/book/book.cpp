@@ -12,8 +12,6 @@
 #include "board/move.h"
 #include "movegen/list.h"
 #include "movegen/move_gen.h"
-#include "search/search.h"
-#include "shell/option.h"
 
 FILE* BookFile = nullptr;
 int64_t BookSize = 0;
@@ -102,9 +100,7 @@ bool book_open_named(const char* name) {
   return false;
 }
 
-void book_open() {
-  if (!option_get_bool("OwnBook")) return;
-  const char* name = option_get("BookFile");
+void book_open(const char* name) {
   snprintf(BookName, sizeof BookName, "%s", name);
   book_open_named(name);
   BookReportPending = true;
@@ -248,5 +244,3 @@ int book_move_for(board_t* board) {
   int64_t total;
   return book_move_weighted(board, &weight, &total);
 }
-
-int book_move() { return book_move_for(&SearchInput.position); }

@@ -29,9 +29,9 @@ extern char BookPath[BookPathSize];  // the open book's path, absolute when it c
 
 // No book open, size 0 (start-up).
 void book_startup();
-// Opens the file named by "BookFile" when "OwnBook" is true (see book_open_named); no
-// book when it cannot be found. The first search reports the outcome (book_report).
-void book_open();
+// Opens the engine's book `name` (see book_open_named); no book when it cannot be found.
+// The first search reports the outcome (book_report).
+void book_open(const char* name);
 // Opens the book `name`: an absolute path as given; a relative one in the working folder,
 // else next to the running program, else in the installed data folder (found from the
 // program's folder, then at the path built in). False when none can be opened.
@@ -55,9 +55,7 @@ int64_t book_find(FILE* file, int64_t entry_count, uint64_t key);
 // how many the book holds for it (which may exceed the capacity).
 int book_lookup(FILE* file, int64_t entry_count, uint64_t key, entry_t* entries, int capacity);
 
-// A legal move of the search's root position chosen from the engine's book, or NoMove.
-int book_move();
-// The same for any board.
+// A legal move of `board` chosen from the engine's book, or NoMove.
 int book_move_for(board_t* board);
 // The same, with the chosen entry's weight and the total weight of the position's entries
 // (both 0 when there is no move).

@@ -6,6 +6,7 @@
 #include "base/util.h"
 #include "board/piece.h"
 #include "board/square.h"
+#include "eval/eval_cache.h"
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/pst.h"
@@ -14,24 +15,6 @@
 #include "movegen/attack.h"
 
 namespace {
-
-// Recent evaluations by the full position key (the value is a function of the position,
-// which the key identifies), direct-mapped by its low bits. 64 KiB: a larger table answers
-// more often but its misses in the processor cache cost more than they save.
-enum { EvalCacheSize = 4096 };
-
-struct eval_cache_entry_t {
-  uint64_t key;
-  int32_t value;
-  int32_t used;  // 0 for a slot never written since the last clearing
-};
-
-thread_local eval_cache_entry_t EvalCache[EvalCacheSize];
-
-// Counts the changes of weights and tables (eval_cache_clear); each thread notes the count
-// its tables were last emptied at. Changed only while no search runs.
-unsigned EvalGeneration = 0;
-thread_local unsigned EvalSeen = 0;
 
 // 0 for a dark square (a1), 1 for a light one.
 inline int square_colour(int square) { return ((square >> 4) ^ square) & 1; }
@@ -181,18 +164,11 @@ int eval(const board_t* board) {
   return value;
 }
 
-void eval_cache_clear() {
-  for (int i = 0; i < EvalCacheSize; i++) EvalCache[i] = eval_cache_entry_t{0, 0, 0};
-  EvalGeneration++;
-  EvalSeen = EvalGeneration;
-}
-
 void eval_thread_sync() {
-  if (Material.table != nullptr && Pawn.table != nullptr && EvalSeen == EvalGeneration) return;
+  if (Material.table != nullptr && Pawn.table != nullptr && eval_cache_is_current()) return;
   material_table_clear();
   pawn_table_clear();
-  for (int i = 0; i < EvalCacheSize; i++) EvalCache[i] = eval_cache_entry_t{0, 0, 0};
-  EvalSeen = EvalGeneration;
+  eval_cache_empty();
 }
 
 void eval_thread_release() {

@@ -26,12 +26,8 @@ struct eval_detail_t {
 
 // The value of the position for the side to move, within -EvalMax .. +EvalMax. The search
 // meets many positions again (iterative deepening, transpositions), so recent values are
-// kept in a small table by position key.
+// kept in a small table by position key (eval/eval_cache.h).
 int eval(const board_t* board);
-// Forgets the kept values; every change of the evaluation's weights or tables calls it.
-// The kept values, like the material and pawn tables, are the calling thread's own; the
-// other threads forget theirs at their next eval_thread_sync.
-void eval_cache_clear();
 // Makes the calling thread's material and pawn tables and kept values fit for the current
 // weights: allocated on first use, emptied when a weight or table has changed since the
 // thread last looked. A helper search thread runs it at the start of every search.

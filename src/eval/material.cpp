@@ -5,7 +5,7 @@
 #include "base/system.h"
 #include "base/util.h"
 #include "board/piece.h"
-#include "eval/eval.h"
+#include "eval/eval_cache.h"
 #include "eval/weight.h"
 
 thread_local material_table_t Material;
@@ -105,7 +105,7 @@ int16_t clamp16(int value) {
 
 }  // namespace
 
-void material_init() { material_init_weight(weight_from_option("Material")); }
+void material_init() { material_init_weight(weight_get(WeightMaterial)); }
 
 void material_init_weight(int weight) {
   MaterialWeight = weight;

@@ -6,7 +6,7 @@
 #include "base/util.h"
 #include "board/piece.h"
 #include "board/square.h"
-#include "eval/eval.h"
+#include "eval/eval_cache.h"
 #include "eval/weight.h"
 
 int BitEQ[16];
@@ -72,7 +72,7 @@ void pawn_init_bit() {
   }
 }
 
-void pawn_init() { pawn_init_weight(weight_from_option("Pawn Structure")); }
+void pawn_init() { pawn_init_weight(weight_get(WeightPawnStructure)); }
 
 void pawn_init_weight(int weight) {
   PawnStructureWeight = weight;

@@ -1,9 +1,7 @@
 #include "eval/pst.h"
 
-#include "eval/eval.h"
+#include "eval/eval_cache.h"
 #include "eval/weight.h"
-
-int16_t Pst[12][64][StageNb];
 
 namespace {
 
@@ -49,8 +47,8 @@ void add(int kind, int sq, int stage, int value) {
 }  // namespace
 
 void pst_build() {
-  pst_build_weights(weight_from_option("Pawn Structure"), weight_from_option("Piece Activity"),
-                    weight_from_option("King Safety"));
+  pst_build_weights(weight_get(WeightPawnStructure), weight_get(WeightPieceActivity),
+                    weight_get(WeightKingSafety));
 }
 
 void pst_build_weights(int pawn_structure_weight, int piece_activity_weight,

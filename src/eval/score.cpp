@@ -5,7 +5,7 @@
 #include "board/move.h"
 #include "board/piece.h"
 #include "board/square.h"
-#include "eval/eval.h"
+#include "eval/eval_cache.h"
 #include "eval/weight.h"
 #include "movegen/attack.h"
 #include "movegen/see.h"
@@ -42,8 +42,8 @@ int shelter_file(const board_t* board, int file, int side, int mask) {
 }  // namespace
 
 void score_init() {
-  score_init_weights(weight_from_option("Piece Activity"), weight_from_option("King Safety"),
-                     weight_from_option("Passed Pawns"));
+  score_init_weights(weight_get(WeightPieceActivity), weight_get(WeightKingSafety),
+                     weight_get(WeightPassedPawns));
 }
 
 void score_init_weights(int piece_activity_weight, int king_safety_weight, int passed_pawn_weight) {

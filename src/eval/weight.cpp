@@ -1,6 +1,12 @@
 #include "eval/weight.h"
 
-#include "shell/option.h"
+#include "base/util.h"
+
+namespace {
+
+int WeightPercent[WeightNb];  // as handed down
+
+}  // namespace
 
 int weight_from_percent(int percent) {
   if (percent < WeightOptionMin) percent = WeightOptionMin;
@@ -8,4 +14,12 @@ int weight_from_percent(int percent) {
   return (percent * 256 + 50) / 100;
 }
 
-int weight_from_option(const char* name) { return weight_from_percent(option_get_int(name)); }
+void weight_set(int which, int percent) {
+  ASSERT(which >= 0 && which < WeightNb);
+  WeightPercent[which] = percent;
+}
+
+int weight_get(int which) {
+  ASSERT(which >= 0 && which < WeightNb);
+  return weight_from_percent(WeightPercent[which]);
+}

@@ -4,6 +4,8 @@
 
 #include "base/util.h"
 #include "board/bitboard.h"
+#include "board/move.h"
+#include "board/move_do.h"
 
 int Distance[DeltaNb];
 int DeltaIncLine[DeltaNb];
@@ -155,19 +157,6 @@ bool square_attacked(const board_t* board, int side, int square) {
   return straight != 0 && (bitboard_rook_attacks(sq, occupied) & straight) != 0;
 }
 
-uint64_t square_attackers(const board_t* board, int side, int square) {
-  ASSERT(square_is_ok(square));
-  const int sq = SquareTo64[square];
-  const uint64_t* bb = board->piece_bb;
-  const uint64_t queens = bb[WhiteQueen12 + side];
-  const uint64_t occupied = board_occupied(board);
-  return (BitboardPawn[side ^ 1][sq] & bb[WhitePawn12 + side]) |
-         (BitboardKnight[sq] & bb[WhiteKnight12 + side]) |
-         (BitboardKing[sq] & bb[WhiteKing12 + side]) |
-         (bitboard_bishop_attacks(sq, occupied) & (bb[WhiteBishop12 + side] | queens)) |
-         (bitboard_rook_attacks(sq, occupied) & (bb[WhiteRook12 + side] | queens));
-}
-
 bool line_shields(const board_t* board, int square, int king, int attacker) {
   const int inc = delta_inc_line(king - square);
   if (inc == 0) return false;
@@ -217,7 +206,7 @@ void attack_set(attack_t* attack, const board_t* board) {
 
   // Most positions are not in check: the bitboards tell at once (the enemy king never
   // gives check).
-  if ((square_attackers(board, opp, king) & ~board->piece_bb[WhiteKing12 + opp]) == 0) {
+  if ((board_attackers(board, opp, king) & ~board->piece_bb[WhiteKing12 + opp]) == 0) {
     attack->checker_square[0] = NoSquare;
     attack->checker_inc[0] = 0;
     attack->checker_count = 0;
@@ -261,4 +250,26 @@ void attack_set(attack_t* attack, const board_t* board) {
 
 bool board_is_check(const board_t* board) {
   return square_attacked(board, board->turn ^ 1, board_king(board, board->turn));
+}
+
+bool pseudo_is_legal(int move, board_t* board) {
+  const int me = board->turn;
+  const int opp = me ^ 1;
+  const int from = move_from(move);
+  const int to = move_to(move);
+
+  if (move_is_en_passant(move)) {
+    undo_t undo;
+    move_do(board, move, &undo);
+    const bool legal = !square_attacked(board, opp, board_king(board, me));
+    move_undo(board, move, &undo);
+    return legal;
+  }
+
+  const int king = board_king(board, me);
+  if (from == king) return !square_attacked(board, opp, to);
+
+  if (piece_pinned(board, from, me))
+    return delta_inc_line(king - to) == delta_inc_line(king - from);
+  return true;
 }

@@ -56,8 +56,6 @@ inline bool attack_is_check(const attack_t* attack) { return attack->checker_cou
 void attack_set(attack_t* attack, const board_t* board);
 // True when `side` attacks `square` (the square's own content does not matter).
 bool square_attacked(const board_t* board, int side, int square);
-// The men of `side` that attack `square`, as a bitboard.
-uint64_t square_attackers(const board_t* board, int side, int square);
 // True when the piece of `side` on `square` is pinned against side's king.
 bool piece_pinned(const board_t* board, int square, int side);
 // The men of `side` that are pinned against its king (piece_pinned of each, at once).
@@ -70,3 +68,7 @@ bool line_shields(const board_t* board, int square, int king, int attacker);
 bool piece_attack(const board_t* board, int piece, int from, int to);
 // True when the side to move is in check.
 bool board_is_check(const board_t* board);
+// The pseudo-legal move does not leave the mover's king attacked. Only for moves of the
+// generators when not in check, or of the evasion generator. The board comes back
+// unchanged.
+bool pseudo_is_legal(int move, board_t* board);

@@ -3,7 +3,6 @@
 #include "board/bitboard.h"
 #include "board/move.h"
 #include "board/move_do.h"
-#include "movegen/move_legal.h"
 
 namespace {
 

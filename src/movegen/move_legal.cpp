@@ -7,28 +7,6 @@
 #include "movegen/list.h"
 #include "movegen/move_gen.h"
 
-bool pseudo_is_legal(int move, board_t* board) {
-  const int me = board->turn;
-  const int opp = me ^ 1;
-  const int from = move_from(move);
-  const int to = move_to(move);
-
-  if (move_is_en_passant(move)) {
-    undo_t undo;
-    move_do(board, move, &undo);
-    const bool legal = !square_attacked(board, opp, board_king(board, me));
-    move_undo(board, move, &undo);
-    return legal;
-  }
-
-  const int king = board_king(board, me);
-  if (from == king) return !square_attacked(board, opp, to);
-
-  if (piece_pinned(board, from, me))
-    return delta_inc_line(king - to) == delta_inc_line(king - from);
-  return true;
-}
-
 bool move_is_check(int move, board_t* board) {
   const int me = board->turn;
   const int opp = me ^ 1;

@@ -1,13 +1,11 @@
-// Tests on one move: legality of a pseudo-legal move, whether it gives check, and whether
-// a move from elsewhere (transposition table, killers, the GUI) fits the position.
+// Tests on one move: whether it gives check, and whether a move from elsewhere
+// (transposition table, killers, the GUI) fits the position; the legality of a
+// pseudo-legal move is the attack module's pseudo_is_legal.
 // Boards passed non-const come back unchanged.
 #pragma once
 
 #include "board/board.h"
-
-// The pseudo-legal move does not leave the mover's king attacked. Only for moves of the
-// generators when not in check, or of the evasion generator.
-bool pseudo_is_legal(int move, board_t* board);
+#include "movegen/attack.h"  // pseudo_is_legal, which the generators use too
 // The pseudo-legal move gives check.
 bool move_is_check(int move, board_t* board);
 // What the side to move needs to give check, found once for a node: the squares from which

@@ -1,13 +1,14 @@
 #include "search/driver.h"
 
 #include <csetjmp>
-#include <cstdio>
 
 #include "base/output.h"
 #include "base/system.h"
 #include "board/move.h"
 #include "book/book.h"
 #include "movegen/move_gen.h"
+#include "search/limits.h"
+#include "search/options.h"
 #include "search/pvs.h"
 #include "search/quiesce.h"
 #include "search/report.h"
@@ -16,7 +17,6 @@
 #include "search/strength.h"
 #include "search/threads.h"
 #include "search/trans.h"
-#include "shell/option.h"
 #include "tb/tb.h"
 
 enum {
@@ -24,41 +24,24 @@ enum {
   ObviousMargin = 150,
 };
 
-int search_option_int(const char* name) {
-  int value = option_get_int(name);
-  const uci_option_t* row = option_find(name);
-  int min, max;
-  if (row != nullptr && row->range_text != nullptr &&
-      sscanf(row->range_text, "min %d max %d", &min, &max) == 2) {
-    if (value < min) value = min;
-    if (value > max) value = max;
-  }
-  return value;
-}
-
-// "Always": first switch only; "Never": neither; any other text ("Fail High",
-// "Endgame", or anything unknown): both.
-static void read_mode(const char* name, bool* use, bool* use_more) {
-  const char* text = option_get(name);
-  *use = !text_equal_nocase(text, "Never");
-  *use_more = *use && !text_equal_nocase(text, "Always");
-}
-
 void search_read_options() {
-  read_mode("NullMove Pruning", &UseNull, &UseNullEval);
-  NullReduction = search_option_int("NullMove Reduction");
-  read_mode("Verification Search", &UseVer, &UseVerEndgame);
-  VerReduction = search_option_int("Verification Reduction");
-  UseHistory = option_get_bool("History Pruning");
-  HistoryValue = (search_option_int("History Threshold") * 16384 + 50) / 100;
-  UseFutility = option_get_bool("Futility Pruning");
-  FutilityBase = search_option_int("Futility Base");
-  FutilityStep = search_option_int("Futility Step");
-  FutilityDepth = search_option_int("Futility Depth");
-  UseDelta = option_get_bool("Delta Pruning");
-  DeltaMargin = search_option_int("Delta Margin");
-  CheckDepth = 1 - search_option_int("Quiescence Check Plies");
-  UseQCP = option_get_bool("Quiescence Capture Pruning");
+  const search_options_t* o = &SearchOptions;
+  UseNull = o->null_mode != SearchModeNever;
+  UseNullEval = o->null_mode == SearchModeSome;
+  NullReduction = o->null_reduction;
+  UseVer = o->verification_mode != SearchModeNever;
+  UseVerEndgame = o->verification_mode == SearchModeSome;
+  VerReduction = o->verification_reduction;
+  UseHistory = o->history_pruning;
+  HistoryValue = (o->history_threshold * 16384 + 50) / 100;
+  UseFutility = o->futility_pruning;
+  FutilityBase = o->futility_base;
+  FutilityStep = o->futility_step;
+  FutilityDepth = o->futility_depth;
+  UseDelta = o->delta_pruning;
+  DeltaMargin = o->delta_margin;
+  CheckDepth = 1 - o->quiescence_check_plies;
+  UseQCP = o->quiescence_capture_pruning;
 }
 
 // Square order: origin, then destination, then promotion piece.
@@ -131,7 +114,7 @@ static int search_book_move() {
 // completed iteration (not in infinite analysis, which shows the engine's own choice); a
 // line other than the best becomes the best line and is sent.
 static void search_play_at_strength(const strength_plan_t* plan) {
-  bool analysis = SearchInput.until_stopped && !SearchInput.pondering;
+  bool analysis = SearchLimits.until_stopped && !SearchLimits.pondering;
   if (!plan->limited || analysis || SearchMulti.depth == 0) return;
   int count = SearchMulti.count < StrengthWidth ? SearchMulti.count : StrengthWidth;
   if (count < 2) return;
@@ -148,15 +131,15 @@ static void search_play_at_strength(const strength_plan_t* plan) {
 void search() {
   // Several lines for MultiPV, and for the choice of a limited strength.
   strength_plan_t plan = {false, 0, 0};
-  if (option_get_bool("UCI_LimitStrength")) plan = strength_plan(search_option_int("UCI_Elo"));
-  int shown = search_option_int("MultiPV");
+  if (SearchOptions.limit_strength) plan = strength_plan(SearchOptions.elo);
+  int shown = SearchOptions.multipv;
   SearchMulti.shown = shown;
   SearchMulti.width = plan.limited && shown < StrengthWidth ? StrengthWidth : shown;
   SearchMulti.depth = 0;
   SearchMulti.count = 0;
 
   // A strength level is measured with one thread: it searches alone, whatever "Threads" says.
-  threads_set_count(plan.limited ? 1 : search_option_int("Threads"));
+  threads_set_count(plan.limited ? 1 : SearchOptions.threads);
   if (threads_count() > 1) {
     // The helpers' nodes add up between the main thread's checks: it looks at the input
     // and the limits as often as they look at the stop flag.
@@ -166,9 +149,9 @@ void search() {
 
   // Book: the first search that may use it names the book file in use. It is a
   // standard-chess book, so Chess960 games play without it.
-  bool own_book = option_get_bool("OwnBook") && !option_get_bool("UCI_Chess960");
+  bool own_book = SearchOptions.own_book && !SearchOptions.chess960;
   if (own_book) book_report();
-  if (own_book && !SearchInput.until_stopped && BookFile != nullptr && BookSize > 0) {
+  if (own_book && !SearchLimits.until_stopped && BookFile != nullptr && BookSize > 0) {
     int move = search_book_move();
     if (move != NoMove) {
       SearchBest.root_move = move;
@@ -184,13 +167,13 @@ void search() {
 
   if (plan.limited) {
     // A budget below the check interval needs checks that come often enough to keep it.
-    if (!SearchInput.nodes_capped || SearchInput.node_cap > plan.node_budget) {
-      SearchInput.nodes_capped = true;
-      SearchInput.node_cap = plan.node_budget;
+    if (!SearchLimits.nodes_capped || SearchLimits.node_cap > plan.node_budget) {
+      SearchLimits.nodes_capped = true;
+      SearchLimits.node_cap = plan.node_budget;
     }
     // Pondering keeps to the budget too (else a level would think without limit on the
     // opponent's time); the move is held until "ponderhit" or "stop".
-    if (SearchInput.pondering) SearchInput.nodes_bind = true;
+    if (SearchLimits.pondering) SearchLimits.nodes_bind = true;
     int64_t interval = plan.node_budget / 8;
     if (interval < 64) interval = 64;
     if (interval < SearchInfo.check_interval) {
@@ -204,8 +187,8 @@ void search() {
   // In the endgame tables: only the moves that keep the best outcome are searched.
   tb_root_filter(&SearchInput.root_list, &SearchInput.position);
   if (SearchInput.root_list.count <= 1) {
-    SearchInput.depth_capped = true;
-    SearchInput.depth_cap = 4;
+    SearchLimits.depth_capped = true;
+    SearchLimits.depth_cap = 4;
   }
 
   if (setjmp(SearchInfo.abort_point) != 0) {
@@ -219,8 +202,8 @@ void search() {
 
   search_full_init(&SearchInput.root_list, &SearchInput.position);
   // A pondering or infinite search goes on past its node limit until "stop" or "ponderhit".
-  const bool helpers_capped = SearchInput.nodes_capped && !SearchInput.until_stopped;
-  threads_start(&SearchRoot.moves, helpers_capped ? SearchInput.node_cap : -1);
+  const bool helpers_capped = SearchLimits.nodes_capped && !SearchLimits.until_stopped;
+  threads_start(&SearchRoot.moves, helpers_capped ? SearchLimits.node_cap : -1);
 
   for (int depth = 1; depth < DepthLimit; depth++) {
     threads_set_main_depth(depth);
@@ -245,7 +228,7 @@ void search() {
 
     if (search_iteration_end(depth)) break;
     // While pondering, a strength level still keeps to its node budget.
-    if (SearchInput.nodes_bind && SearchCurrent.total_nodes >= SearchInput.node_cap) break;
+    if (limits_budget_spent()) break;
   }
   threads_stop();
   search_play_at_strength(&plan);
@@ -320,22 +303,7 @@ bool search_iteration_end(int depth) {
   }
   SearchRoot.prev_score = SearchBest.score;
 
-  if (SearchInput.depth_capped && depth >= SearchInput.depth_cap) {
-    SearchRoot.stop_pending = true;
-  }
-  if (SearchInput.time_capped) {
-    double t = SearchCurrent.elapsed;
-    if (t >= SearchInput.soft_time && !SearchRoot.dropped_prev) SearchRoot.stop_pending = true;
-    if (t >= SearchInput.soft_time * 0.2 && SearchRoot.obvious_move) {
-      SearchRoot.stop_pending = true;
-    }
-    if (t >= SearchInput.soft_time * 0.6 && !SearchRoot.dropped_prev && !SearchRoot.best_changed) {
-      SearchRoot.stop_pending = true;
-    }
-  }
-  if (SearchInput.nodes_capped && SearchCurrent.total_nodes >= SearchInput.node_cap) {
-    SearchRoot.stop_pending = true;
-  }
+  limits_after_iteration(depth);
 
-  return SearchInfo.stop_requested || (SearchRoot.stop_pending && !SearchInput.until_stopped);
+  return SearchInfo.stop_requested || (SearchRoot.stop_pending && !SearchLimits.until_stopped);
 }

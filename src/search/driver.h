@@ -32,8 +32,5 @@ bool search_iteration_end(int depth);
 // Prepares the root: moves, working board, stopwatch, table date, learning tables, stage
 // table, parameters from the options and the root move order.
 void search_full_init(list_t* list, board_t* board);
-// Reads the pruning and quiescence parameters from the options, each clamped to the
-// option's announced range.
+// Sets the pruning and quiescence parameters from SearchOptions.
 void search_read_options();
-// An integer option clamped to the "min .. max" of its announced range.
-int search_option_int(const char* name);

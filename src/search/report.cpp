@@ -6,13 +6,21 @@
 #include "base/output.h"
 #include "base/system.h"
 #include "board/move.h"
+#include "search/limits.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/trans.h"
-#include "shell/loop.h"  // loop_step: the commands that arrive during a search
 #include "tb/tb.h"
 
 enum { PvTextSize = 512 };
+
+namespace {
+
+void (*InputPoll)() = nullptr;  // the command loop's look at its waiting input
+
+}  // namespace
+
+void search_set_input_poll(void (*poll)()) { InputPoll = poll; }
 
 void search_update_current() {
   double elapsed = stopwatch_elapsed_real(&SearchCurrent.clock);
@@ -101,7 +109,7 @@ void search_send_multipv() {
   }
 }
 
-static void send_progress() {
+void search_send_progress() {
   char tb_hits[32];
   tb_hits_text(tb_hits, sizeof tb_hits);
   send("info time %.0f nodes %lld nps %.0f%s cpuload %.0f", SearchCurrent.elapsed * 1000.0,
@@ -122,47 +130,15 @@ void search_check() {
 
   if (SearchCurrent.elapsed >= SearchInfo.last_report + 1.0) {
     SearchInfo.last_report = SearchCurrent.elapsed;
-    send_progress();
+    search_send_progress();
   }
 
-  // Serve the waiting commands; after "stop" the rest waits for the command loop.
-  while (!SearchInfo.stop_requested && input_available()) loop_step();
+  // The commands that arrived meanwhile ("stop", "ponderhit", "isready", ...).
+  if (InputPoll != nullptr) InputPoll();
 
-  if (SearchInput.depth_capped && SearchRoot.iter_depth > SearchInput.depth_cap) {
-    SearchRoot.stop_pending = true;
-  }
-  if (SearchInput.time_capped) {
-    if (SearchCurrent.elapsed >= SearchInput.hard_time) SearchRoot.stop_pending = true;
-    if (SearchCurrent.elapsed >= SearchInput.soft_time && !SearchRoot.dropped &&
-        !SearchRoot.dropped_prev && SearchRoot.cur_index == 0) {
-      SearchRoot.stop_pending = true;
-    }
-  }
-  if (SearchInput.nodes_capped && SearchCurrent.total_nodes >= SearchInput.node_cap) {
-    SearchRoot.stop_pending = true;
-  }
-
-  bool over_budget = SearchInput.nodes_bind && SearchCurrent.total_nodes >= SearchInput.node_cap;
-  if (SearchInfo.may_abort && (SearchInfo.stop_requested || over_budget ||
-                               (SearchRoot.stop_pending && !SearchInput.until_stopped))) {
+  limits_in_search();
+  if (SearchInfo.may_abort && (SearchInfo.stop_requested || limits_budget_spent() ||
+                               (SearchRoot.stop_pending && !SearchLimits.until_stopped))) {
     longjmp(SearchInfo.abort_point, 1);
-  }
-}
-
-void send_best_move() {
-  send_progress();
-
-  // A position without legal moves has no best move: UCI's null move says so.
-  char move[MoveStringSize] = "0000";
-  if (SearchBest.root_move != NoMove) move_to_string(SearchBest.root_move, move, sizeof move);
-
-  int reply = SearchBest.line[1];
-  if (SearchBest.root_move != NoMove && SearchBest.line[0] == SearchBest.root_move &&
-      reply != NoMove && reply != NullMove) {
-    char ponder[MoveStringSize];
-    move_to_string(reply, ponder, sizeof ponder);
-    send("bestmove %s ponder %s", move, ponder);
-  } else {
-    send("bestmove %s", move);
   }
 }

@@ -1,6 +1,6 @@
 // Reporting and control of a running search: the progress figures, the "info" lines for a
-// new best line, the periodic control check that serves waiting commands and applies the
-// limits, and the closing "bestmove" line.
+// new best line, and the periodic control check that lets the command loop serve its
+// waiting input and applies the limits.
 #pragma once
 
 // Refreshes elapsed time, nodes per second and CPU load from the search stopwatch.
@@ -11,8 +11,12 @@ void search_update_best();
 void search_note_best();
 // Sends one "info depth ... multipv i ..." line per shown line of SearchMulti, best first.
 void search_send_multipv();
-// Runs every check_interval nodes: periodic report, waiting commands, limits; once the
-// first iteration is complete it may end the search by jumping to the abort point.
+// Sends the "info time ... nodes ... nps" line and the "info hashfull" line.
+void search_send_progress();
+// Installs the function that the control check calls to serve the input that waits (null:
+// none). The command loop installs it before a search: the search never calls into it
+// otherwise.
+void search_set_input_poll(void (*poll)());
+// Runs every check_interval nodes: periodic report, the input poll, limits; once the first
+// iteration is complete it may end the search by jumping to the abort point.
 void search_check();
-// Sends the closing "info" lines and "bestmove" (with "ponder" when the line has a reply).
-void send_best_move();

@@ -1,6 +1,7 @@
 #include "search/search.h"
 
 #include "board/move.h"
+#include "search/limits.h"
 #include "search/threads.h"
 
 search_input_t SearchInput;
@@ -11,16 +12,7 @@ thread_local search_best_t SearchBest;
 thread_local search_multipv_t SearchMulti;
 
 void search_clear() {
-  SearchInput.until_stopped = false;
-  SearchInput.pondering = false;
-  SearchInput.depth_capped = false;
-  SearchInput.depth_cap = 0;
-  SearchInput.time_capped = false;
-  SearchInput.soft_time = 0.0;
-  SearchInput.hard_time = 0.0;
-  SearchInput.nodes_capped = false;
-  SearchInput.node_cap = 0;
-  SearchInput.nodes_bind = false;
+  limits_clear();
   list_clear(&SearchInput.search_moves);
   search_clear_thread();
   threads_clear_counts();

@@ -14,22 +14,11 @@
 #include "board/move.h"
 #include "movegen/list.h"
 
-// What the search is asked to do; filled by "position" and "go" while no search runs. During
-// a search only the main thread changes it (until_stopped, at "ponderhit").
+// What the search is asked to do; filled by "position" and "go" while no search runs (its
+// limits are SearchLimits, search/limits.h).
 struct search_input_t {
   board_t position;
-  list_t root_list;    // legal moves of position, generated at search start
-  bool until_stopped;  // go infinite / go ponder: no limit ends the search
-  bool pondering;      // go ponder (until_stopped is cleared by ponderhit, this is not)
-  bool depth_capped;
-  int depth_cap;  // plies
-  bool time_capped;
-  double soft_time;   // seconds
-  double hard_time;   // seconds
-  bool nodes_capped;  // go nodes: end once node_cap nodes are counted
-  int64_t node_cap;
-  bool nodes_bind;      // node_cap ends the search even while until_stopped (a strength
-                        // level's budget when pondering: the move is then held)
+  list_t root_list;     // legal moves of position, generated at search start
   list_t search_moves;  // go searchmoves: the root is limited to these legal moves (none: all)
 };
 
@@ -100,8 +89,8 @@ extern thread_local search_current_t SearchCurrent;
 extern thread_local search_best_t SearchBest;
 extern thread_local search_multipv_t SearchMulti;
 
-// Resets the limits, counters and results before a search (position and root lists, the
-// working board and the stopwatch are left alone).
+// Resets the limits (SearchLimits), counters and results before a search (position and root lists,
+// the working board and the stopwatch are left alone).
 void search_clear();
 // The same for the calling thread's own records only (SearchInput is left alone): a
 // helper thread at the start of its search.

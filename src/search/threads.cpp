@@ -37,7 +37,7 @@ unsigned SearchSerial = 0;     // counts the searches started (under Lock)
 int Running = 0;               // helpers inside a search (under Lock)
 list_t RootMoves;              // the main thread's ordered root moves, set before a start
 std::atomic<bool> Stop{false};
-std::atomic<int> MainDepth{1};  // the main thread's iteration in progress
+std::atomic<int> MainDepth{1};      // the main thread's iteration in progress
 std::atomic<int64_t> NodeCap{-1};   // the search's node limit, -1 for none
 std::atomic<int64_t> MainNodes{0};  // the main thread's nodes, as it last reported them
 
@@ -81,8 +81,7 @@ void helpers_end_above(int limit) {
 }  // namespace
 
 void threads_set_count(int count) {
-  if (count < 1) count = 1;
-  if (count > ThreadsMax) count = ThreadsMax;
+  ASSERT(count >= 1 && count <= ThreadsMax);  // "Threads" is clamped where it is set
   int wanted = count - 1;
   if (wanted < HelperCount) helpers_end_above(wanted);
 
@@ -167,6 +166,4 @@ bool threads_helper_check() {
   return cap >= 0 && MainNodes.load(std::memory_order_relaxed) + threads_nodes() >= cap;
 }
 
-void threads_report_main_nodes(int64_t nodes) {
-  MainNodes.store(nodes, std::memory_order_relaxed);
-}
+void threads_report_main_nodes(int64_t nodes) { MainNodes.store(nodes, std::memory_order_relaxed); }

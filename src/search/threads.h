@@ -15,7 +15,7 @@ enum {
   HelperLead = 0,              // depths that a helper may search beyond the main thread
 };
 
-// Makes the pool hold `count` - 1 helpers (count clamped to 1 .. ThreadsMax), starting or
+// Makes the pool hold `count` - 1 helpers (count in 1 .. ThreadsMax), starting or
 // ending helpers as needed; only while no search runs. If the system refuses a new
 // thread, the pool keeps the helpers it has.
 void threads_set_count(int count);

@@ -20,57 +20,18 @@
 #include "search/sort.h"
 #include "search/threads.h"
 #include "search/trans.h"
+#include "shell/bestmove.h"
 #include "shell/go.h"
-#include "shell/option.h"
+#include "shell/setoption.h"
 #include "tb/tb.h"
 
-bool Init = false;
-bool Searching = false;
-bool Infinite = false;
-bool Delay = false;
-
 namespace {
-
-// The two forms of an option line: with a range text after the value, and without.
-const char OptionLineRange[] = "option name %s type %s default %s %s";
-const char OptionLinePlain[] = "option name %s type %s default %s";
-
-bool option_is_button(const uci_option_t* row) { return text_equal(row->type_name, "button"); }
-
-bool option_has_range(const uci_option_t* row) {
-  return row->range_text != nullptr && row->range_text[0] != '\0';
-}
-
-// Length of the "uci" line that would announce `row` with `value` as its current value.
-int option_line_length(const uci_option_t* row, const char* value) {
-  if (option_has_range(row)) {
-    return snprintf(nullptr, 0, OptionLineRange, row->name, row->type_name, value, row->range_text);
-  }
-  return snprintf(nullptr, 0, OptionLinePlain, row->name, row->type_name, value);
-}
 
 void loop_uci() {
   send("id name Quillfin 1.0 QZ");
   send("id author Orlavin, and Tessaly");
-  for (const uci_option_t* row = Option; row->name != nullptr; row++) {
-    if (!row->listed) continue;
-    if (option_is_button(row)) {
-      send("option name %s type button", row->name);  // an action: it has no value
-    } else if (option_has_range(row)) {
-      send(OptionLineRange, row->name, row->type_name, row->value, row->range_text);
-    } else {
-      send(OptionLinePlain, row->name, row->type_name, row->value);
-    }
-  }
+  setoption_announce();
   send("uciok");
-}
-
-// A button's action. "Clear Hash" forgets what earlier searches learnt, as a new game does.
-void loop_press(const uci_option_t* row) {
-  if (text_equal_nocase(row->name, "Clear Hash")) {
-    if (Init) trans_clear();
-    ordering_reset();
-  }
 }
 
 // "setoption name <name> value <value>": the name runs up to the blank before "value ",
@@ -90,20 +51,8 @@ void loop_setoption(char* line) {
 
   const uci_option_t* row = option_find(name);
   if (row == nullptr) return;
-  if (option_is_button(row)) {
-    loop_press(row);
-    return;
-  }
-  if (value == nullptr) return;
-  // A value too long to be announced in one output line is refused, so that "uci"
-  // always announces the value that is really set.
-  if (option_line_length(row, value) > SendSize - 1) return;
-  option_store(name, value);
-
-  if (Init && text_equal_nocase(name, "Hash")) {
-    int megabytes = option_get_int("Hash");
-    if (megabytes >= 4) trans_allocate(megabytes);  // frees, allocates anew and clears
-  }
+  if (value == nullptr && row->type != OptionButton) return;
+  setoption_apply(name, value != nullptr ? value : "");
 }
 
 // Plays the blank-separated move tokens of `list` on the board, up to the first token that
@@ -146,8 +95,11 @@ void loop_position(char* line) {
 
 void init() {
   Init = true;
-  book_open();                             // the "BookFile" book, when "OwnBook" is true
+  // The book ("BookFile", when "OwnBook" is true) and the weights are read here only: a
+  // value set later does not reach the engine.
+  if (option_get_bool("OwnBook")) book_open(option_get("BookFile"));
   trans_allocate(option_get_int("Hash"));  // transposition table, cleared
+  setoption_hand_down_weights();           // the five evaluation weights, for the tables below
   pawn_init();                             // pawn weight, passed-pawn bonuses, pawn table
   material_init();                         // material weight, material table
   pst_build();                             // piece-square tables from their three weights
@@ -199,7 +151,7 @@ void loop_command(char* line) {
   } else if (text_equal(line, "ponderhit")) {
     // The search goes on under its limits, or the held best move is sent now.
     if (Searching) {
-      SearchInput.until_stopped = false;
+      SearchLimits.until_stopped = false;
       Infinite = false;
     } else if (Delay) {
       send_best_move();
@@ -247,4 +199,8 @@ void loop_step() {
     exit(0);
   }
   loop_command(line);
+}
+
+void loop_serve_input() {
+  while (!SearchInfo.stop_requested && input_available()) loop_step();
 }

@@ -1,17 +1,14 @@
-// The command loop: the one-time initialisation and the UCI command step with its four
-// state flags.
+// The command loop: the one-time initialisation and the UCI command step, with its four
+// state flags (shell/state.h).
 #pragma once
 
 #include <cstdio>
 
+#include "shell/state.h"
+
 enum {
   LineSize = 65536,  // input line: at most 65535 characters and the terminator
 };
-
-extern bool Init;       // init() has run; set once, never cleared
-extern bool Searching;  // the command step that received "go" is inside the search
-extern bool Infinite;   // the running search must not send "bestmove" by itself
-extern bool Delay;      // the last search ended while Infinite was set: bestmove is held
 
 // One-time initialisation of everything that depends on option values; callers test Init.
 void init();
@@ -19,6 +16,9 @@ void init();
 // Reads one line from standard input and carries it out; exits with status 0 at end of
 // input. Called by main and, for every waiting line, from inside a running search.
 void loop_step();
+// The commands that arrive during a search, each carried out as it comes (loop_step) until
+// "stop"; the rest waits for the command loop. The search calls it at its control checks.
+void loop_serve_input();
 
 // Reads one command line from `file` into `line` (LineSize bytes), cut at its newline;
 // false at end of input. A line longer than LineSize - 1 characters keeps only the words

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "shell/loop.h"
-#include "shell/option.h"
+#include "shell/setoption.h"
 #include "shell/startup.h"
 
 int main() {
@@ -15,9 +15,9 @@ int main() {
   srand(static_cast<unsigned>(time(nullptr)));  // the book's random choice
   printf("Quillfin based on Tamsack 2.1 by Orlavin\n");
 
-  option_defaults_apply();  // every option from its default text
-  startup_fill_tables();    // the fixed tables, each after the ones it is built from
-  startup_reset_state();    // empty tables, no book, flags cleared, the start position
+  setoption_defaults();   // every option from its default text, handed down
+  startup_fill_tables();  // the fixed tables, each after the ones it is built from
+  startup_reset_state();  // empty tables, no book, flags cleared, the start position
 
   for (;;) loop_step();
 }

@@ -9,6 +9,7 @@
 #include "book/book.h"
 #include "eval/pawn.h"
 #include "movegen/attack.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/trans.h"
 #include "shell/loop.h"
@@ -31,6 +32,7 @@ void startup_reset_state() {
   Infinite = false;
   Delay = false;
   search_clear();
+  search_set_input_poll(loop_serve_input);  // the search serves the input through the loop
   // Set up before init builds Pst: the start position's sums are 0 either way.
   board_from_fen(&SearchInput.position, StartFen);
   move_text_set_chess960(false, &SearchInput.position);  // castles as e1g1 until "UCI_Chess960"

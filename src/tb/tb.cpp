@@ -8,7 +8,6 @@
 #include "board/piece.h"
 #include "board/square.h"
 #include "search/search.h"
-#include "shell/option.h"
 
 #ifdef QUILLFIN_TB
 #include <pthread.h>
@@ -25,11 +24,10 @@ enum { TbPathSize = 4096 };
 char OpenPath[TbPathSize] = "";
 int Largest = 0;
 
-// Search settings, read at every search start.
-#ifdef QUILLFIN_TB
+// Search settings, handed down by the command loop.
 int ProbeDepth = 1;
-#endif
 bool Rule50 = true;
+int ProbeLimit = 7;
 
 // The root of the current search when the tables filtered it: its key and, for each kept
 // move, its outcome and distance to zeroing.
@@ -142,10 +140,7 @@ static unsigned root_result_of(int move, const unsigned* results) {
 
 bool tb_root_filter(list_t* list, const board_t* board) {
   Root.active = false;
-  ProbeDepth = clamp(option_get_int("SyzygyProbeDepth"), 1, 100);
-  Rule50 = option_get_bool("Syzygy50MoveRule");
-  int limit = clamp(option_get_int("SyzygyProbeLimit"), 0, 7);
-  TbPieceLimit = Largest < limit ? Largest : limit;
+  TbPieceLimit = Largest < ProbeLimit ? Largest : ProbeLimit;
 
   if (TbPieceLimit == 0 || board->total_count > TbPieceLimit || board->castle_rights != 0 ||
       list->count == 0) {
@@ -241,6 +236,12 @@ bool tb_probe_node(const board_t*, int, int, int*, int*) { return false; }
 #endif
 
 int tb_largest() { return Largest; }
+
+void tb_set_probe_depth(int depth) { ProbeDepth = depth; }
+
+void tb_set_rule50(bool rule50) { Rule50 = rule50; }
+
+void tb_set_probe_limit(int men) { ProbeLimit = men; }
 
 int tb_outcome_score(int outcome, int distance) {
   distance = clamp(distance, 0, TbDistanceMax);

@@ -63,6 +63,12 @@ extern int TbPieceLimit;
 void tb_set_path(const char* path);
 // Largest number of men of the tables found (0: none).
 int tb_largest();
+// "SyzygyProbeDepth": the least depth at which the tree probes the largest tables.
+void tb_set_probe_depth(int depth);
+// "Syzygy50MoveRule": whether cursed wins and blessed losses count as draws.
+void tb_set_rule50(bool rule50);
+// "SyzygyProbeLimit": the most men that the tree probes (read at every search start).
+void tb_set_probe_limit(int men);
 
 // Fills `pos` from the board.
 void tb_position_from_board(const board_t* board, tb_position_t* pos);
@@ -75,7 +81,7 @@ int tb_probe_outcome(const board_t* board);
 // rule as "Syzygy50MoveRule" says (read by tb_root_filter).
 int tb_outcome_score(int outcome, int distance);
 
-// At the root of a search: reads the Syzygy options and sets TbPieceLimit; when the tables
+// At the root of a search: sets TbPieceLimit; when the tables
 // hold the position and no castling right is left, keeps in `list` only the moves that
 // preserve the best outcome (win, cursed win, draw, blessed loss, loss; with the
 // fifty-move rule off, cursed wins count as wins and blessed losses as losses), ordered

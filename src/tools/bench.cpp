@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/system.h"
 #include "board/fen.h"
@@ -12,7 +13,7 @@
 #include "search/trans.h"
 #include "shell/go.h"
 #include "shell/loop.h"
-#include "shell/option.h"
+#include "shell/setoption.h"
 #include "tools/tool.h"
 
 namespace {
@@ -56,13 +57,39 @@ const int BenchCount = int(sizeof BenchPositions / sizeof BenchPositions[0]);
 
 }  // namespace
 
-bench_result_t bench_run(int depth, int threads, FILE* out) {
-  // The engine's one-time initialisation with the default options and no book.
-  option_defaults_apply();
-  option_store("OwnBook", "false");
+// Splits "NAME=VALUE" at its first '=' into `name` (`name_size` bytes) and the value it
+// points to; false when there is no '=' or the name does not fit.
+static bool setting_split(const char* setting, char* name, int name_size, const char** value) {
+  const char* equals = strchr(setting, '=');
+  if (equals == nullptr || equals - setting >= name_size) return false;
+  memcpy(name, setting, size_t(equals - setting));
+  name[equals - setting] = '\0';
+  *value = equals + 1;
+  return true;
+}
+
+int bench_check_setting(const char* setting) {
+  char name[BenchNameSize];
+  const char* value;
+  if (!setting_split(setting, name, sizeof name, &value)) return SetOptionUnknown;
+  return setoption_check(name, value);
+}
+
+bench_result_t bench_run(int depth, int threads, int setting_count, char* const* settings,
+                         FILE* out) {
+  // The engine's one-time initialisation with the default options and no book, then the
+  // settings asked for, through the engine's own "setoption".
+  setoption_defaults();
+  setoption_apply("OwnBook", "false");
   char threads_text[16];
   snprintf(threads_text, sizeof threads_text, "%d", threads);
-  option_store("Threads", threads_text);
+  setoption_apply("Threads", threads_text);
+  for (int i = 0; i < setting_count; i++) {
+    char name[BenchNameSize];
+    const char* value;
+    if (setting_split(settings[i], name, sizeof name, &value)) setoption_apply(name, value);
+  }
+  threads = option_get_spin("Threads");
   trans_startup();
   if (!Init) init();
 
@@ -117,11 +144,29 @@ bench_result_t bench_run(int depth, int threads, FILE* out) {
 int tool_bench(int argc, char** argv) {
   int depth = BenchDefaultDepth;
   int threads = 1;
-  if (argc > 2) return ToolBadUsage;
-  if (argc >= 1 && !tool_read_int(argv[0], 1, DepthLimit - 1, &depth)) return ToolBadUsage;
-  if (argc == 2 && !tool_read_int(argv[1], 1, ThreadsMax, &threads)) return ToolBadUsage;
+  // Up to two numbers, then the option settings (the first word with a '=').
+  int numbers = 0;
+  while (numbers < argc && strchr(argv[numbers], '=') == nullptr) numbers++;
+  if (numbers > 2) return ToolBadUsage;
+  if (numbers >= 1 && !tool_read_int(argv[0], 1, DepthLimit - 1, &depth)) return ToolBadUsage;
+  if (numbers == 2 && !tool_read_int(argv[1], 1, ThreadsMax, &threads)) return ToolBadUsage;
+  for (int i = numbers; i < argc; i++) {
+    int status = bench_check_setting(argv[i]);
+    if (status == SetOptionUnknown) {
+      const char* equals = strchr(argv[i], '=');
+      if (equals == nullptr) return ToolBadUsage;  // a number after a setting
+      fprintf(stderr, "quillfin-tool bench: no option is named \"%.*s\"\n", int(equals - argv[i]),
+              argv[i]);
+      return 2;
+    }
+    if (status == SetOptionBadValue) {
+      fprintf(stderr, "quillfin-tool bench: \"%s\": the option does not take this value\n",
+              argv[i]);
+      return 2;
+    }
+  }
 
-  bench_result_t result = bench_run(depth, threads, stdout);
+  bench_result_t result = bench_run(depth, threads, argc - numbers, argv + numbers, stdout);
   double ms = result.seconds * 1000.0;
   double nps = result.seconds > 0.0 ? double(result.nodes) / result.seconds : 0.0;
   printf("\n");

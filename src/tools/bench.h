@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 
-enum { BenchDefaultDepth = 11 };
+enum {
+  BenchDefaultDepth = 11,
+  BenchNameSize = 256,  // longest option name of a setting, terminator included
+};
 
 struct bench_result_t {
   int positions;
@@ -16,8 +19,13 @@ struct bench_result_t {
   double seconds;
 };
 
-// Searches every bench position to `depth` with `threads` search threads; one line per
-// position goes to `out`.
-bench_result_t bench_run(int depth, int threads, FILE* out);
-// bench [DEPTH] [THREADS]
+// Whether the setting "NAME=VALUE" names an option and gives it a value it takes as it is:
+// SetOptionDone, SetOptionUnknown (also for a text without '=') or SetOptionBadValue.
+int bench_check_setting(const char* setting);
+// Searches every bench position to `depth` with `threads` search threads, after the
+// `setting_count` settings "NAME=VALUE" (checked by bench_check_setting; a "Threads"
+// among them wins); one line per position goes to `out`.
+bench_result_t bench_run(int depth, int threads, int setting_count, char* const* settings,
+                         FILE* out);
+// bench [DEPTH] [THREADS] [NAME=VALUE ...]
 int tool_bench(int argc, char** argv);

@@ -6,7 +6,7 @@
 #include "eval/pawn.h"
 #include "eval/pst.h"
 #include "eval/score.h"
-#include "shell/option.h"
+#include "shell/setoption.h"
 #include "tools/tool.h"
 
 namespace {
@@ -19,7 +19,8 @@ board_t EvalBoard;
 }  // namespace
 
 void eval_tool_init() {
-  option_defaults_apply();
+  setoption_defaults();
+  setoption_hand_down_weights();
   // The engine's one-time initialisation order for the evaluation.
   pawn_init();
   material_init();

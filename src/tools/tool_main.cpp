@@ -24,7 +24,7 @@ const tool_command_t ToolCommands[] = {
     {"key", tool_key, "key [--chess960] FEN"},
     {"see", tool_see, "see [--chess960] FEN MOVE"},
     {"eval", tool_eval, "eval [--chess960] FEN"},
-    {"bench", tool_bench, "bench [DEPTH] [THREADS]"},
+    {"bench", tool_bench, "bench [DEPTH] [THREADS] [NAME=VALUE...]"},
     {"book", book_main, "book build OUT PGN... [--plies N] [--min-count N] | book show BOOK [FEN]"},
     {"match", tool_match,
      "match --engine CMD [NAME=VALUE...] --engine CMD [NAME=VALUE...] (--tc BASE[+INC] | "

@@ -18,7 +18,7 @@
 #include "eval/pst.h"
 #include "eval/score.h"
 #include "movegen/attack.h"
-#include "shell/option.h"
+#include "shell/setoption.h"
 #include "shell/startup.h"
 
 namespace {
@@ -26,7 +26,8 @@ namespace {
 std::vector<board_t>* perft_boards() {
   static std::vector<board_t>* boards = nullptr;
   if (boards != nullptr) return boards;
-  option_defaults_apply();
+  setoption_defaults();
+  setoption_hand_down_weights();
   startup_fill_tables();
   pawn_init();
   material_init();

@@ -21,7 +21,8 @@ TEST(BookFile, DirectoryAndFifoAreNoBook) {
     EXPECT_FALSE(book_open_file(path.c_str())) << path;
     EXPECT_EQ(BookFile, nullptr) << path;
     EXPECT_EQ(BookSize, 0) << path;
-    EXPECT_EQ(book_move(), 0) << path;  // no lookup, so no read of the path
+    static board_t board;                         // never read: with no book there is no lookup
+    EXPECT_EQ(book_move_for(&board), 0) << path;  // no lookup, so no read of the path
   }
   unlink(fifo.c_str());
   rmdir(folder);

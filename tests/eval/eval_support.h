@@ -16,7 +16,7 @@
 #include "eval/score.h"
 #include "eval/weight.h"
 #include "movegen/attack.h"
-#include "shell/option.h"
+#include "shell/setoption.h"
 #include "shell/startup.h"
 
 // The fixed tables of start-up, once per process.
@@ -24,7 +24,7 @@ inline void eval_test_startup() {
   static bool done = false;
   if (done) return;
   done = true;
-  option_defaults_apply();
+  setoption_defaults();
   startup_fill_tables();
 }
 

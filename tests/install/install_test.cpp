@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "book/book.h"
-#include "shell/option.h"
+#include "shell/setoption.h"
 #include "test_support.h"
 
 namespace {
@@ -328,7 +328,8 @@ TEST(Documentation, ManualPageAndReadmeListEveryOption) {
   // One entry per option: a stale one would make the count differ. The documents also
   // describe the options that this build leaves out (the Syzygy ones without the library).
   long unlisted = 0;
-  for (const uci_option_t* row = Option; row->name != nullptr; row++) unlisted += !row->listed;
+  for (const uci_option_t* row = Option; row->name != nullptr; row++)
+    unlisted += !setoption_is_announced(row);
   EXPECT_EQ(std::count_if(man.begin(), man.end(),
                           [](const std::string& line) {
                             return std::regex_match(line, std::regex("\\.BR .* \" \\(.*\\)\""));

@@ -79,14 +79,49 @@ TEST(Bench, SeveralThreadsReportTimeAndSpeedWithoutASignature) {
   EXPECT_GT(value_after(lines[lines.size() - 1], "Nodes/second: "), 0);
 }
 
+// Settings go through the engine's own setoption before the run: one that changes the
+// search changes the node total, and a name or value the engine does not take is refused.
+TEST(Bench, SettingsReachTheSearchAndBadOnesAreRefused) {
+  run_result_t plain = run_tool({"bench", "4"}, 120000);
+  run_result_t never = run_tool({"bench", "4", "1", "NullMove Pruning=Never", "Hash=32"}, 120000);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(never.status, 0) << never.err;
+  std::vector<std::string> a = split_lines(plain.out);
+  std::vector<std::string> b = split_lines(never.out);
+  ASSERT_GE(a.size(), 2u);
+  ASSERT_GE(b.size(), 2u);
+  EXPECT_NE(value_after(a[a.size() - 2], "Nodes searched: "),
+            value_after(b[b.size() - 2], "Nodes searched: "));
+
+  struct bad_case_t {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const bad_case_t bad[] = {
+      {{"bench", "Hashes=32"}, "quillfin-tool bench: no option is named \"Hashes\"\n"},
+      {{"bench", "3", "=1"}, "quillfin-tool bench: no option is named \"\"\n"},
+      {{"bench", "Hash=2"},
+       "quillfin-tool bench: \"Hash=2\": the option does not take this value\n"},
+      {{"bench", "3", "1", "Ponder=maybe"},
+       "quillfin-tool bench: \"Ponder=maybe\": the option does not take this value\n"},
+  };
+  for (const bad_case_t& c : bad) {
+    run_result_t run = run_tool(c.args);
+    EXPECT_EQ(run.status, 2) << c.args.back();
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 TEST(Bench, BadDepthOrThreadCountIsAUsageError) {
-  const std::vector<std::string> bad[] = {{"bench", "0"},        {"bench", "64"},
-                                          {"bench", "x"},        {"bench", "3", "0"},
-                                          {"bench", "3", "257"}, {"bench", "3", "4", "5"}};
+  const std::vector<std::string> bad[] = {{"bench", "0"},           {"bench", "64"},
+                                          {"bench", "x"},           {"bench", "3", "0"},
+                                          {"bench", "3", "257"},    {"bench", "3", "4", "5"},
+                                          {"bench", "Hash=32", "3"}};
   for (const std::vector<std::string>& args : bad) {
     run_result_t run = run_tool(args);
     EXPECT_EQ(run.status, 2) << args.back();
-    EXPECT_EQ(run.err, "usage: quillfin-tool bench [DEPTH] [THREADS]\n");
+    EXPECT_EQ(run.err, "usage: quillfin-tool bench [DEPTH] [THREADS] [NAME=VALUE...]\n");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "search/limits.h"
 #include "search/report.h"
 #include "search_support.h"
 
@@ -116,10 +117,10 @@ TEST(SearchControl, WhichLimitsAbandonTheSearch) {
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
     fresh_search();
-    SearchInput.time_capped = true;
-    SearchInput.soft_time = c.soft;
-    SearchInput.hard_time = c.hard;
-    SearchInput.until_stopped = c.until_stopped;
+    SearchLimits.time_capped = true;
+    SearchLimits.soft_time = c.soft;
+    SearchLimits.hard_time = c.hard;
+    SearchLimits.until_stopped = c.until_stopped;
     SearchInfo.may_abort = c.may_abort;
     SearchRoot.cur_index = c.cur_index;
     SearchRoot.dropped = c.dropped;
@@ -128,6 +129,27 @@ TEST(SearchControl, WhichLimitsAbandonTheSearch) {
     EXPECT_EQ(check_abandons(), c.abandons);
     EXPECT_EQ(SearchRoot.stop_pending, c.pending);
   }
+  search_clear();
+}
+
+// The control check serves the input through the function the command loop installed, and
+// a "stop" that it brings ends the search at once; without one it reads no input.
+int PollCalls = 0;
+void poll_brings_stop() {
+  PollCalls++;
+  SearchInfo.stop_requested = true;
+}
+
+TEST(SearchControl, TheInstalledPollServesTheInputAndItsStopEndsTheSearch) {
+  fresh_search();
+  SearchInfo.may_abort = true;
+  search_set_input_poll(poll_brings_stop);
+  EXPECT_TRUE(check_abandons());
+  EXPECT_EQ(PollCalls, 1);
+  search_set_input_poll(nullptr);
+  SearchInfo.stop_requested = false;
+  EXPECT_FALSE(check_abandons());
+  EXPECT_EQ(PollCalls, 1);
   search_clear();
 }
 

@@ -24,7 +24,7 @@
 #include "search/trans.h"
 #include "shell/go.h"
 #include "shell/loop.h"
-#include "shell/option.h"
+#include "shell/setoption.h"
 #include "shell/startup.h"
 
 // Start-up and init once per process, with the book off and the default options.
@@ -34,8 +34,8 @@ inline void search_test_startup() {
   done = true;
   int silent[2];
   if (pipe(silent) == 0) dup2(silent[0], 0);  // the write end stays open: nothing arrives
-  option_defaults_apply();
-  option_store("OwnBook", "false");
+  setoption_defaults();
+  setoption_apply("OwnBook", "false");
   startup_fill_tables();
   trans_startup();
   book_startup();

@@ -9,6 +9,8 @@
 
 #include "eval/eval.h"
 #include "search/driver.h"
+#include "search/limits.h"
+#include "search/options.h"
 #include "search/pvs.h"
 #include "search/quiesce.h"
 #include "search/sort.h"
@@ -195,7 +197,7 @@ TEST(SearchOptions, ValuesAreClampedToTheAnnouncedRanges) {
       {"Futility Step", "1000"},        {"Futility Depth", "9"},
       {"Delta Margin", "999999999"},    {"Quiescence Check Plies", "7"},
   };
-  for (const clamp_case_t& c : cases) option_store(c.name, c.value);
+  for (const clamp_case_t& c : cases) setoption_apply(c.name, c.value);
   search_read_options();
   EXPECT_EQ(NullReduction, 3);
   EXPECT_EQ(VerReduction, 1);
@@ -213,11 +215,33 @@ TEST(SearchOptions, ValuesAreClampedToTheAnnouncedRanges) {
 
   for (const clamp_case_t& c : cases) {
     for (const uci_option_t* row = Option; row->name != nullptr; row++) {
-      if (text_equal_nocase(row->name, c.name)) option_store(c.name, row->default_text);
+      if (text_equal_nocase(row->name, c.name)) setoption_apply(c.name, row->default_text);
     }
   }
   search_read_options();
   EXPECT_EQ(VerReduction, 5);
+}
+
+// Every option the search reads reaches its record typed and clamped by "setoption".
+TEST(SearchOptions, SetoptionHandsTheTypedValuesDown) {
+  search_test_startup();
+  setoption_apply("Classic Search", "true");
+  setoption_apply("MultiPV", "999");
+  setoption_apply("UCI_Elo", "1000");
+  setoption_apply("Threads", "0");
+  setoption_apply("Verification Search", "Endgame");
+  EXPECT_TRUE(SearchOptions.classic_search);
+  EXPECT_EQ(SearchOptions.multipv, 256);
+  EXPECT_EQ(SearchOptions.elo, 1350);
+  EXPECT_EQ(SearchOptions.threads, 1);
+  EXPECT_EQ(SearchOptions.verification_mode, SearchModeSome);
+  for (const char* name :
+       {"Classic Search", "MultiPV", "UCI_Elo", "Threads", "Verification Search"}) {
+    setoption_apply(name, option_find(name)->default_text);
+  }
+  EXPECT_FALSE(SearchOptions.classic_search);
+  EXPECT_EQ(SearchOptions.multipv, 1);
+  EXPECT_EQ(SearchOptions.verification_mode, SearchModeAlways);
 }
 
 TEST(SearchOptions, ModesAndHistoryValue) {
@@ -233,16 +257,16 @@ TEST(SearchOptions, ModesAndHistoryValue) {
       {"sometimes", true, true},
   };
   for (const mode_case_t& c : cases) {
-    option_store("NullMove Pruning", c.null_text);
+    setoption_apply("NullMove Pruning", c.null_text);
     search_read_options();
     EXPECT_EQ(UseNull, c.use_null) << c.null_text;
     EXPECT_EQ(UseNullEval, c.use_null_eval) << c.null_text;
   }
-  option_store("NullMove Pruning", "Always");
+  setoption_apply("NullMove Pruning", "Always");
 
   const int thresholds[][2] = {{0, 0}, {100, 16384}, {33, 5407}, {60, 9830}};
   for (const auto& t : thresholds) {
-    option_store("History Threshold", std::to_string(t[0]).c_str());
+    setoption_apply("History Threshold", std::to_string(t[0]).c_str());
     search_read_options();
     EXPECT_EQ(HistoryValue, t[1]);
   }
@@ -276,7 +300,7 @@ TEST(HistoryPruning, NeverActsAtPvNodes) {
   for (const char* fen : fens) {
     int scores[2];
     for (bool history : {false, true}) {
-      option_store("History Pruning", history ? "true" : "false");
+      setoption_apply("History Pruning", history ? "true" : "false");
       search_read_options();
       trans_clear();
       ordering_reset();
@@ -287,7 +311,7 @@ TEST(HistoryPruning, NeverActsAtPvNodes) {
     }
     EXPECT_EQ(scores[true], scores[false]) << fen;
   }
-  option_store("History Pruning", "true");
+  setoption_apply("History Pruning", "true");
   search_read_options();
 }
 
@@ -506,9 +530,9 @@ TEST(SearchDriver, IterationEndAppliesTheTimeRules) {
     SCOPED_TRACE(c.what);
     search_test_startup();
     search_clear();
-    SearchInput.time_capped = true;
-    SearchInput.soft_time = soft;
-    SearchInput.hard_time = 100 * soft;
+    SearchLimits.time_capped = true;
+    SearchLimits.soft_time = soft;
+    SearchLimits.hard_time = 100 * soft;
     SearchCurrent.elapsed = c.elapsed;
     SearchRoot.moves.count = 2;
     SearchRoot.moves.values[0] = int16_t(40 + c.lead);
@@ -530,9 +554,9 @@ TEST(SearchDriver, IterationEndAppliesTheTimeRules) {
 
   // A stop that the limits ask for waits in an infinite search; "stop" itself does not.
   search_clear();
-  SearchInput.time_capped = true;
-  SearchInput.soft_time = soft;
-  SearchInput.until_stopped = true;
+  SearchLimits.time_capped = true;
+  SearchLimits.soft_time = soft;
+  SearchLimits.until_stopped = true;
   SearchCurrent.elapsed = soft;
   EXPECT_FALSE(search_iteration_end(3));
   EXPECT_TRUE(SearchRoot.stop_pending);
@@ -596,10 +620,10 @@ TEST(HistoryPruning, ReducedMovesBelowTheFloorAreSkipped) {
   };
   const case_t cases[] = {{"60", 3}, {"0", 10}};
   search_test_startup();  // before the options are set: it applies the defaults
-  option_store("Futility Pruning", "false");
+  setoption_apply("Futility Pruning", "false");
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.threshold);
-    option_store("History Threshold", c.threshold);
+    setoption_apply("History Threshold", c.threshold);
     board_t* board = node_board(fen);
     for (int i = 0; i < HistorySize; i++) {
       HistHit[i] = 1;
@@ -621,8 +645,8 @@ TEST(HistoryPruning, ReducedMovesBelowTheFloorAreSkipped) {
     }
     EXPECT_EQ(searched, c.searched);
   }
-  option_store("History Threshold", "60");
-  option_store("Futility Pruning", "true");
+  setoption_apply("History Threshold", "60");
+  setoption_apply("Futility Pruning", "true");
   search_read_options();
 }
 
@@ -639,7 +663,7 @@ TEST(NullMove, SearchedFourPliesShallowerAndInFailHighModeOnlyWhereTheValueReach
     int64_t nodes[2];
     const char* modes[] = {"Always", "Fail High"};
     for (int i = 0; i < 2; i++) {
-      option_store("NullMove Pruning", modes[i]);
+      setoption_apply("NullMove Pruning", modes[i]);
       board_t* board = node_board(fen);
       const int beta = eval(board) + 50;
       full_search(board, beta - 1, beta, depth, 1, pv, CutNode);
@@ -664,7 +688,7 @@ TEST(NullMove, SearchedFourPliesShallowerAndInFailHighModeOnlyWhereTheValueReach
   for (const case_t& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " depth " + std::to_string(c.depth) + " beta " +
                  std::to_string(c.beta_over_eval));
-    option_store("NullMove Pruning", c.mode);
+    setoption_apply("NullMove Pruning", c.mode);
     board_t* board = node_board(fen);
     const int beta = eval(board) + c.beta_over_eval;
     full_search(board, beta - 1, beta, c.depth, 1, pv, CutNode);
@@ -678,7 +702,7 @@ TEST(NullMove, SearchedFourPliesShallowerAndInFailHighModeOnlyWhereTheValueReach
       EXPECT_EQ(std::max(low_draft, high_draft), c.depth - 4);
     }
   }
-  option_store("NullMove Pruning", "Always");
+  setoption_apply("NullMove Pruning", "Always");
   search_read_options();
 }
 

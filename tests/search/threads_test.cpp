@@ -70,9 +70,9 @@ TEST(Threads, TableSlotsNeverMixTwoWrites) {
 // Runs `go` on the position (the middlegame by default) with `threads` search threads.
 std::vector<std::string> run_threads(int threads, const char* go, const char* fen = Middlegame) {
   search_test_startup();
-  option_store("Threads", std::to_string(threads).c_str());
+  setoption_apply("Threads", std::to_string(threads).c_str());
   std::vector<std::string> lines = search_run(fen, go);
-  option_store("Threads", "1");
+  setoption_apply("Threads", "1");
   return lines;
 }
 
@@ -129,11 +129,11 @@ TEST(Threads, HelpersStopAtTheNodeLimitWhileTheMainThreadWaits) {
 // with more cores: it searches alone whatever "Threads" says, and within its budget.
 TEST(Threads, AStrengthLevelSearchesAlone) {
   search_test_startup();
-  option_store("UCI_LimitStrength", "true");
-  option_store("UCI_Elo", "1400");
+  setoption_apply("UCI_LimitStrength", "true");
+  setoption_apply("UCI_Elo", "1400");
   std::vector<std::string> lines = run_threads(4, "go depth 30");
-  option_store("UCI_LimitStrength", "false");
-  option_store("UCI_Elo", "1500");
+  setoption_apply("UCI_LimitStrength", "false");
+  setoption_apply("UCI_Elo", "1500");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().compare(0, 9, "bestmove "), 0) << lines.back();
   EXPECT_EQ(threads_count(), 1);

@@ -11,7 +11,7 @@
 #include "movegen/attack.h"
 #include "search/trans.h"
 #include "shell/loop.h"
-#include "shell/option.h"
+#include "shell/setoption.h"
 #include "shell/startup.h"
 
 namespace {
@@ -26,7 +26,7 @@ uint32_t slots_for(int megabytes) { return uint32_t((uint64_t(megabytes) << 20) 
 
 TEST(Commands, HashIsAppliedAtInitThenReallocatedOnChange) {
   startup_fill_tables();
-  option_defaults_apply();
+  setoption_defaults();
   trans_startup();
   ASSERT_FALSE(Init);
 

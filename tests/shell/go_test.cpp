@@ -17,9 +17,10 @@
 #include "board/square.h"
 #include "movegen/attack.h"
 #include "movegen/move_gen.h"
+#include "search/limits.h"
 #include "search/search.h"
 #include "shell/go.h"
-#include "shell/option.h"
+#include "shell/setoption.h"
 #include "shell/startup.h"
 #include "test_support.h"
 
@@ -78,15 +79,15 @@ TEST(GoLimits, TimeAllocationAndDepthFigures) {
     SCOPED_TRACE(c.line);
     go_args_t args;
     go_read(c.line, &args);
-    go_set_limits(&args, c.turn, c.ponder);
-    EXPECT_EQ(SearchInput.time_capped, c.time_capped);
+    limits_from_go(&args, c.turn, c.ponder);
+    EXPECT_EQ(SearchLimits.time_capped, c.time_capped);
     // Exact: the figures are double-precision arithmetic, the same to the last bit in
     // every build (the i386 build computes with SSE2, not the x87 unit's wider registers).
-    EXPECT_EQ(SearchInput.soft_time, c.soft);
-    EXPECT_EQ(SearchInput.hard_time, c.hard);
-    EXPECT_EQ(SearchInput.depth_capped, c.depth_capped);
-    EXPECT_EQ(SearchInput.depth_cap, c.depth_cap);
-    EXPECT_EQ(SearchInput.until_stopped, c.until_stopped);
+    EXPECT_EQ(SearchLimits.soft_time, c.soft);
+    EXPECT_EQ(SearchLimits.hard_time, c.hard);
+    EXPECT_EQ(SearchLimits.depth_capped, c.depth_capped);
+    EXPECT_EQ(SearchLimits.depth_cap, c.depth_cap);
+    EXPECT_EQ(SearchLimits.until_stopped, c.until_stopped);
   }
 }
 
@@ -106,22 +107,22 @@ TEST(GoLimits, MoveOverheadComesOffTheClockAndMovetimeFirst) {
     SCOPED_TRACE(c.line);
     go_args_t args;
     go_read(c.line, &args);
-    go_set_limits(&args, SideWhite, false, c.overhead_ms);
-    EXPECT_TRUE(SearchInput.time_capped);
-    EXPECT_EQ(SearchInput.soft_time, c.soft);
-    EXPECT_EQ(SearchInput.hard_time, c.hard);
+    limits_from_go(&args, SideWhite, false, c.overhead_ms);
+    EXPECT_TRUE(SearchLimits.time_capped);
+    EXPECT_EQ(SearchLimits.soft_time, c.soft);
+    EXPECT_EQ(SearchLimits.hard_time, c.hard);
   }
 }
 
 TEST(GoLimits, NodesEndTheSearchOnlyWhenGiven) {
   go_args_t args;
   go_read("go nodes 123456789012", &args);
-  go_set_limits(&args, SideWhite, false);
-  EXPECT_TRUE(SearchInput.nodes_capped);
-  EXPECT_EQ(SearchInput.node_cap, 123456789012LL);
+  limits_from_go(&args, SideWhite, false);
+  EXPECT_TRUE(SearchLimits.nodes_capped);
+  EXPECT_EQ(SearchLimits.node_cap, 123456789012LL);
   go_read("go depth 3", &args);
-  go_set_limits(&args, SideWhite, false);
-  EXPECT_FALSE(SearchInput.nodes_capped);
+  limits_from_go(&args, SideWhite, false);
+  EXPECT_FALSE(SearchLimits.nodes_capped);
 }
 
 TEST(GoLimits, KeywordWithoutValueIsFatal) {

@@ -58,6 +58,7 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
                                 "option name UCI_LimitStrength type check default false",
                                 "option name UCI_Elo type spin default 1500 min 1350 max 2100",
                                 "option name Clear Hash type button",
+                                "option name Classic Search type check default false",
                             });
   lines.push_back("uciok");
   return lines;

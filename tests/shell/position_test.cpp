@@ -17,7 +17,7 @@
 #include "movegen/move_gen.h"
 #include "search/search.h"
 #include "shell/loop.h"
-#include "shell/option.h"
+#include "shell/setoption.h"
 #include "shell/startup.h"
 
 namespace {
@@ -26,7 +26,7 @@ class Position : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     startup_fill_tables();
-    option_defaults_apply();
+    setoption_defaults();
   }
 
   // Runs the command on a copy of `line` and returns the board it set up.

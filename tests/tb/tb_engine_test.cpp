@@ -182,9 +182,9 @@ TEST_F(TablebaseEngine, TbhitsAreReportedWhileTablesAreOpen) {
 // The helper threads probe the tables too, and their hits count in the reported figure.
 TEST_F(TablebaseEngine, TbhitsOfAllThreadsAddUp) {
   tb_set_path(syzygy_path().c_str());
-  option_store("Threads", "4");
+  setoption_apply("Threads", "4");
   std::vector<std::string> lines = search_run("8/8/7b/3k4/8/8/2r5/KQ6 w - - 0 1", "go depth 9");
-  option_store("Threads", "1");
+  setoption_apply("Threads", "1");
   tb_set_path("");
   EXPECT_GT(SearchCurrent.tb_hits, 0);
   EXPECT_GT(threads_tb_hits(), 0);

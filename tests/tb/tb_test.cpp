@@ -24,8 +24,8 @@ class Tablebases : public ::testing::Test {
     ASSERT_EQ(tb_largest(), 4);
   }
   void TearDown() override {
-    option_defaults_apply();
-    option_store("OwnBook", "false");
+    setoption_defaults();
+    setoption_apply("OwnBook", "false");
   }
 };
 
@@ -119,7 +119,7 @@ TEST_F(Tablebases, RootKeepsOnlyTheMovesThatPreserveTheBestOutcome) {
        "Kd3"},
   };
   for (const Case& c : cases) {
-    option_store("Syzygy50MoveRule", c.rule50);
+    setoption_apply("Syzygy50MoveRule", c.rule50);
     bool filtered = false;
     std::vector<std::string> kept = kept_moves(c.fen, &filtered);
     EXPECT_TRUE(filtered) << c.name;
@@ -144,7 +144,7 @@ TEST_F(Tablebases, RootOutsideTheTablesKeepsEveryMove) {
       {"no table for KNNvK here", "8/8/8/3k4/8/8/8/KNN5 w - - 0 1", "7"},
   };
   for (const Case& c : cases) {
-    option_store("SyzygyProbeLimit", c.limit);
+    setoption_apply("SyzygyProbeLimit", c.limit);
     bool filtered = true;
     std::vector<std::string> kept = kept_moves(c.fen, &filtered);
     EXPECT_FALSE(filtered) << c.name;
@@ -153,7 +153,7 @@ TEST_F(Tablebases, RootOutsideTheTablesKeepsEveryMove) {
 }
 
 TEST_F(Tablebases, RootMovesRankByTableScoreUnlessAMateIsProven) {
-  option_store("Syzygy50MoveRule", "true");
+  setoption_apply("Syzygy50MoveRule", "true");
   const char* won = "7k/8/5K2/8/8/8/8/6Q1 w - - 0 1";
   bool filtered = false;
   kept_moves(won, &filtered);
@@ -187,7 +187,7 @@ TEST_F(Tablebases, RootMovesRankByTableScoreUnlessAMateIsProven) {
 }
 
 TEST_F(Tablebases, OutcomeScoresRankMatesAboveWinsAboveEvaluations) {
-  option_store("Syzygy50MoveRule", "true");
+  setoption_apply("Syzygy50MoveRule", "true");
   bool filtered;
   kept_moves("7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", &filtered);  // reads the options
 
@@ -201,15 +201,15 @@ TEST_F(Tablebases, OutcomeScoresRankMatesAboveWinsAboveEvaluations) {
   EXPECT_LT(tb_outcome_score(TbCursedWin, 5), 100);
   EXPECT_LT(tb_outcome_score(TbBlessedLoss, 5), ScoreDraw);
 
-  option_store("Syzygy50MoveRule", "false");
+  setoption_apply("Syzygy50MoveRule", "false");
   kept_moves("7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", &filtered);
   EXPECT_EQ(tb_outcome_score(TbCursedWin, 5), tb_outcome_score(TbWin, 5));
   EXPECT_EQ(tb_outcome_score(TbBlessedLoss, 5), tb_outcome_score(TbLoss, 5));
 }
 
 TEST_F(Tablebases, NodeProbeAnswersOnlyAfterAZeroingMove) {
-  option_store("Syzygy50MoveRule", "true");
-  option_store("SyzygyProbeDepth", "3");
+  setoption_apply("Syzygy50MoveRule", "true");
+  setoption_apply("SyzygyProbeDepth", "3");
   bool filtered;
   kept_moves("7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", &filtered);  // reads the options
   struct Case {

@@ -1,4 +1,4 @@
-#include "shell/option.h"
+#include "base/option.h"
 
 #include <climits>
 
@@ -80,6 +80,57 @@ TEST_F(Options, SwitchesReadTrueYesOneInAnyCase) {
   for (const Case& c : cases) {
     option_store("Ponder", c.text);
     EXPECT_EQ(option_get_bool("Ponder"), c.value) << '"' << c.text << '"';
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Options, SpinsReadClampedAndCombosByTheirPlace) {
+  option_store("Futility Depth", "9");
+  EXPECT_EQ(option_get_spin("Futility Depth"), 5);
+  option_store("Futility Depth", "-3");
+  EXPECT_EQ(option_get_spin("Futility Depth"), 0);
+  option_store("Futility Depth", "2");
+  EXPECT_EQ(option_get_spin("Futility Depth"), 2);
+
+  struct Case {
+    const char* text;
+    int index;
+  };
+  const Case cases[] = {{"Always", 0}, {"fail high", 1}, {"NEVER", 2}, {"Fail", -1}, {"", -1}};
+  for (const Case& c : cases) {
+    option_store("NullMove Pruning", c.text);
+    EXPECT_EQ(option_get_combo("NullMove Pruning"), c.index) << '"' << c.text << '"';
+  }
+}
+
+TEST_F(Options, ValidValuesAreTheOnesTakenAsTheyAre) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"Hash", "4", true},
+      {"Hash", "1024", true},
+      {"Hash", "3", false},
+      {"Hash", "1025", false},
+      {"Hash", "32MB", false},
+      {"Hash", "", false},
+      {"Hash", "99999999999", false},
+      {"Ponder", "true", true},
+      {"Ponder", "FALSE", true},
+      {"Ponder", "yes", false},
+      {"Verification Search", "endgame", true},
+      {"Verification Search", "Fail High", false},
+      {"BookFile", "", true},
+      {"Clear Hash", "anything", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(option_value_is_valid(option_find(c.name), c.text), c.valid)
+        << c.name << " = \"" << c.text << '"';
   }
 }
 

@@ -1,13 +1,24 @@
-// The engine's UCI options: their table, their values kept as text, and typed reads.
+// The engine's UCI options as plain data: names, types, ranges and defaults in announcement
+// order, each value kept as the text the last "setoption" gave, and typed reads of it. Only
+// the command loop reads this table; it hands every module its typed value.
 #pragma once
+
+enum {
+  OptionSpin,
+  OptionCheck,
+  OptionString,
+  OptionCombo,
+  OptionButton,
+};
 
 // One option as announced by "uci".
 struct uci_option_t {
   const char* name;          // announced name; compared without regard to case
-  bool listed;               // announced by "uci"
+  bool tablebase;            // announced only when the build has the tablebase library
   const char* default_text;  // value before any "setoption"
-  const char* type_name;     // "spin", "check", "string", "combo" or "button"
-  const char* range_text;    // announced after the value: "min 4 max 1024", "var ...", or ""
+  int type;                  // OptionSpin .. OptionButton
+  int min, max;              // range of a spin
+  const char* vars;          // choices of a combo, announced as "var A var B ..."; else ""
   char* value;               // current value, an owned copy; null until the defaults apply
 };
 
@@ -27,5 +38,14 @@ uci_option_t* option_find(const char* name);
 const char* option_get(const char* name);
 // The value read as a decimal integer in the manner of strtol (0 when it is not a number).
 int option_get_int(const char* name);
+// The value of a spin read as option_get_int does, clamped to the spin's range.
+int option_get_spin(const char* name);
 // The value read as a switch: "true", "yes" and "1" (any case) are true.
 bool option_get_bool(const char* name);
+// The value's place among a combo's choices (any case, from 0), or -1 for another text.
+int option_get_combo(const char* name);
+
+// True when `text` is a value that `row` takes as it is: an integer within the range of a
+// spin, "true" or "false" for a check, one of the choices of a combo, any text for a string
+// or a button.
+bool option_value_is_valid(const uci_option_t* row, const char* text);
