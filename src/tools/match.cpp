@@ -667,10 +667,8 @@ void print_sprt(const match_t* match) {
 
 void print_elo(const match_stats_t* stats) {
   const match_elo_t elo = match_stats_elo(stats);
-  printf(
-      "Elo: %+.1f +/- %.1f (95%% interval %+.1f to %+.1f; logistic Elo, trinomial normal "
-      "approximation)\n",
-      elo.elo, elo.error, elo.low, elo.high);
+  printf("Elo: %+.1f +/- %.1f (95%% interval %+.1f to %+.1f, %d pairs), LOS %.1f%%\n", elo.elo,
+         elo.error, elo.low, elo.high, elo.pairs, 100 * elo.los);
 }
 
 // Counts a finished game, prints its progress line and writes it out; called under lock.
@@ -685,19 +683,16 @@ void record_game(match_t* match, const game_outcome_t* outcome) {
     if (outcome->end == EndIllegalMove) match->illegal_moves[outcome->culprit]++;
   }
   const bool first_won = outcome->result == (outcome->first_is_white ? ResultWhite : ResultBlack);
-  if (outcome->result == ResultDraw) {
-    match->stats.draws++;
-  } else if (first_won) {
-    match->stats.wins++;
-  } else {
-    match->stats.losses++;
-  }
+  match_stats_add_game(&match->stats, outcome->index,
+                       outcome->result == ResultDraw ? 1
+                       : first_won                   ? 2
+                                                     : 0);
   const int white = outcome->first_is_white ? 0 : 1;
-  const match_elo_t elo = match_stats_elo(&match->stats);
   printf("game %d/%d: %s - %s %s (%s) | W-D-L %d-%d-%d, score %.1f%%\n", outcome->index + 1,
          config->games, match->names[white].c_str(), match->names[1 - white].c_str(),
          match_game_result_text(outcome->result), outcome->comment.c_str(), match->stats.wins,
-         match->stats.draws, match->stats.losses, 100 * elo.score);
+         match->stats.draws, match->stats.losses,
+         100 * (match->stats.wins + 0.5 * match->stats.draws) / match_stats_games(&match->stats));
   if (match->pgn != nullptr) {
     fputs(outcome->pgn.c_str(), match->pgn);
     fflush(match->pgn);
@@ -733,10 +728,12 @@ void run_games(match_t* match) {
 
 void print_summary(const match_t* match) {
   const match_stats_t* stats = &match->stats;
-  const match_elo_t elo = match_stats_elo(stats);
   printf("%s vs %s: W-D-L %d-%d-%d in %d games, score %.1f%%\n", match->names[0].c_str(),
          match->names[1].c_str(), stats->wins, stats->draws, stats->losses,
-         match_stats_games(stats), 100 * elo.score);
+         match_stats_games(stats),
+         match_stats_games(stats) > 0
+             ? 100 * (stats->wins + 0.5 * stats->draws) / match_stats_games(stats)
+             : 0.0);
   print_elo(stats);
   for (int e = 0; e < 2; e++) {
     printf("%s: time losses %d, crashes %d, illegal moves %d\n", match->names[e].c_str(),
@@ -765,7 +762,7 @@ int match_run(const match_config_t* config) {
   match->config = config;
   match->next_game = 0;
   match->finished = 0;
-  match->stats = {0, 0, 0};
+  match->stats = match_stats_t();
   for (int e = 0; e < 2; e++)
     match->time_losses[e] = match->crashes[e] = match->illegal_moves[e] = 0;
   for (int& count : match->ends) count = 0;
