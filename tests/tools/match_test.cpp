@@ -147,6 +147,7 @@ struct played_t {
 played_t play_match(std::vector<std::string> args, const std::string& name) {
   const std::string pgn = temp_file(name + ".pgn");
   std::remove(pgn.c_str());
+  std::remove((pgn + ".state").c_str());
   args.insert(args.begin(), "match");
   args.push_back("--pgn");
   args.push_back(pgn);
@@ -166,6 +167,7 @@ played_t play_match(std::vector<std::string> args, const std::string& name) {
     pgn_close(&reader);
   }
   std::remove(pgn.c_str());
+  std::remove((pgn + ".state").c_str());
   return played;
 }
 
