@@ -63,11 +63,12 @@ const help_row_t HelpRows[] = {
     {"--beta B", "the test's false-negative rate (default 0.05)"},
     {"--draw movenumber=M movecount=N score=CP",
      "from move M on, a draw when both engines reported scores within CP centipawns for N "
-     "moves each in a row; the shorthand --adjudicate-draw M N CP"},
+     "moves each in a row"},
+    {"--adjudicate-draw M N CP", "the same as --draw movenumber=M movecount=N score=CP"},
     {"--resign movecount=N score=CP [twosided=true]",
      "a loss for the engine whose own score was -CP or worse for N moves in a row (with "
-     "twosided=true, both engines must agree); the shorthand --adjudicate-win N CP is "
-     "two-sided"},
+     "twosided=true, both engines must agree on the winner for N moves each)"},
+    {"--adjudicate-win N CP", "the same as --resign movecount=N score=CP twosided=true"},
     {"--tb PATH", "adjudicates a position that the Syzygy tables of PATH hold (folders "
                   "separated by ':'), through the engine's own probing code"},
     {"--max-moves N", "a draw when the game reaches N moves"},

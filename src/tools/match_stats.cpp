@@ -96,7 +96,8 @@ double match_stats_elo_of_score(double score) {
   const double infinity = std::numeric_limits<double>::infinity();
   if (score <= 0) return -infinity;
   if (score >= 1) return infinity;
-  return -400.0 * std::log10(1.0 / score - 1.0);
+  const double elo = -400.0 * std::log10(1.0 / score - 1.0);
+  return elo == 0 ? 0.0 : elo;  // not -0 for an even score
 }
 
 match_elo_t match_stats_elo(const match_stats_t* stats) {
