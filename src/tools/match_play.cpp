@@ -159,7 +159,9 @@ void match_play_game(const match_play_t* play, int index, match_outcome_t* outco
   const int engine[2] = {outcome->first_is_white ? 0 : 1, outcome->first_is_white ? 1 : 0};
 
   std::unique_ptr<match_game_t> game(new match_game_t);  // a board is 35 kB
-  if (!match_game_start(game.get(), opening.fen, config->chess960)) {
+  // A Chess960 game always names its first position, the standard one included.
+  const std::string fen = opening.fen.empty() && config->chess960 ? StartFen : opening.fen;
+  if (!match_game_start(game.get(), fen, config->chess960)) {
     match_game_start(game.get(), "");  // checked when the openings were read
   }
   for (const uint16_t move : opening.moves) match_game_play(game.get(), move, "");

@@ -83,8 +83,9 @@ void match_report_summary(FILE* out, const match_config_t* config, const std::st
   if (config->sprt) {
     const match_sprt_t sprt = sprt_of(config, stats);
     static const char* const Decision[] = {"continue", "H0 accepted", "H1 accepted"};
-    fprintf(out, "SPRT: elo0 %.1f elo1 %.1f alpha %.3f beta %.3f: LLR %.3f, bounds %.3f %.3f: %s\n",
+    fprintf(out, "SPRT: elo0 %.1f elo1 %.1f alpha %.3f beta %.3f: LLR %.3f, bounds %.3f %.3f: %s%s\n",
             sprt.elo0, sprt.elo1, sprt.alpha, sprt.beta, sprt.llr, sprt.lower, sprt.upper,
-            Decision[sprt.decision]);
+            Decision[sprt.decision],
+            sprt.one_score ? " (every pair has had the same score: no decision yet)" : "");
   }
 }

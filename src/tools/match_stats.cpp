@@ -153,6 +153,7 @@ match_sprt_t match_stats_sprt(const match_stats_t* stats, double elo0, double el
   result.upper = std::log((1 - beta) / alpha);
   result.llr = 0;
   result.decision = SprtContinue;
+  result.one_score = false;
   int seen = 0;  // pair scores that occurred
   double counts[PairScoreNb];
   for (int i = 0; i < PairScoreNb; i++) {
@@ -162,7 +163,8 @@ match_sprt_t match_stats_sprt(const match_stats_t* stats, double elo0, double el
   if (seen == 0) return result;
   const double s0 = match_stats_score_of_elo(elo0), s1 = match_stats_score_of_elo(elo1);
   result.llr = match_stats_llr(counts, s0, s1);
-  if (seen < 2) return result;
+  result.one_score = seen < 2;
+  if (result.one_score) return result;
   result.decision = result.llr >= result.upper   ? SprtAcceptH1
                     : result.llr <= result.lower ? SprtAcceptH0
                                                  : SprtContinue;

@@ -53,6 +53,7 @@ struct match_sprt_t {
   double llr;
   double lower, upper;  // the bounds on the LLR
   int decision;         // SprtContinue, SprtAcceptH0 or SprtAcceptH1
+  bool one_score;       // every pair so far has had the same score: no decision yet
 };
 
 // Adds finished game `index` (games 2k and 2k + 1 form pair k) with the first engine's

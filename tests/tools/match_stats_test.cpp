@@ -164,6 +164,7 @@ TEST(MatchStats, SprtDecidesAtTheBoundsAndNeverOnOnePairScore) {
       EXPECT_LE(sprt.llr, sprt.lower);
     }
     EXPECT_TRUE(std::isfinite(sprt.llr)) << c.pairs[2];
+    EXPECT_EQ(sprt.one_score, c.pairs[0] == 1000 || c.pairs[2] == 1000 || c.pairs[4] == 1000);
   }
   // regularised: a pair score never seen counts as 1/1000 of a pair, so a table of pairs
   // on two scores gives the LLR of the five counts with 0.001 in the empty ones
