@@ -341,14 +341,20 @@ int tool_match(int argc, char** argv) {
   } else {
     // --resume and its file are no argument of the match itself.
     std::vector<std::string> own;
+    bool resume_asked = false;
     for (size_t i = 0; i < config->args.size(); i++) {
       if (config->args[i] == "--resume") {
+        resume_asked = true;
         i++;
         continue;
       }
       own.push_back(config->args[i]);
     }
     config->args = own;
+    if (resume_asked && !file_exists(config->state)) {
+      fprintf(stderr, "match: cannot read %s: %s\n", config->state.c_str(), strerror(ENOENT));
+      return 1;
+    }
     if (!config->state.empty() && file_exists(config->state)) {
       match_state_t saved;
       if (!match_state_read(config->state.c_str(), &saved, &error)) {

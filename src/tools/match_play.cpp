@@ -142,6 +142,120 @@ int tablebase_end(const match_play_t* play, const board_t* board, int* winner) {
   return EndTablebase;
 }
 
+// The adjudications after a move of `side` (the game's `plies` before it): the endgame
+// tables, a resignation (by both engines' scores, or by the mover's own), a draw. EndNone
+// when the game goes on; `winner` is set for a win.
+int adjudicate(const match_play_t* play, const match_game_t* game,
+               const std::vector<engine_score_t>& scores, const std::vector<engine_score_t>& own,
+               int side, int plies, int* winner) {
+  const match_config_t* config = play->config;
+  int end = tablebase_end(play, &game->board, winner);
+  if (end != EndNone) return end;
+  int low, high;
+  if (config->resign_moves > 0 && config->resign_two_sided &&
+      last_scores(scores, 2 * config->resign_moves, &low, &high)) {
+    if (low >= config->resign_score) *winner = SideWhite;
+    if (high <= -config->resign_score) *winner = SideBlack;
+    if (*winner >= 0) return EndAdjudicateWin;
+  }
+  if (config->resign_moves > 0 && !config->resign_two_sided &&
+      last_scores(own, config->resign_moves, &low, &high) && high <= -config->resign_score) {
+    *winner = colour_opp(side);
+    return EndResign;
+  }
+  const int move_number = game->first_move_number + plies / 2;
+  if (config->draw_moves > 0 && move_number >= config->draw_move_number &&
+      last_scores(scores, 2 * config->draw_moves, &low, &high) && low >= -config->draw_score &&
+      high <= config->draw_score) {
+    return EndAdjudicateDraw;
+  }
+  return EndNone;
+}
+
+// Fills the outcome of a game that ended by `end`: its result, the closing comment (kept
+// from the game for an engine's fault), the culprit, and the PGN text with its tags.
+void finish_outcome(const match_play_t* play, const match_game_t* game,
+                    const match_opening_t& opening, const int engine[2], int end, int loser,
+                    int winner, std::string comment, match_outcome_t* outcome) {
+  const match_config_t* config = play->config;
+  const int index = outcome->index;
+  const int to_move = game->board.turn;
+  int result = ResultDraw;
+  switch (end) {
+    case EndCheckmate:
+      winner = colour_opp(to_move);
+      comment = std::string(SideName[winner]) + " mates";
+      break;
+    case EndStalemate:
+      comment = "Draw by stalemate";
+      break;
+    case EndRepetition:
+      comment = "Draw by threefold repetition";
+      break;
+    case EndFiftyMoves:
+      comment = "Draw by the fifty-move rule";
+      break;
+    case EndMaterial:
+      comment = "Draw by insufficient material";
+      break;
+    case EndAdjudicateDraw:
+      comment = "Draw by adjudication: both engines see a level game";
+      break;
+    case EndMaxLength:
+      comment = "Draw by adjudication: the game is too long";
+      break;
+    case EndAdjudicateWin:
+      comment = std::string(SideName[winner]) + " wins by adjudication";
+      break;
+    case EndResign:
+      comment = std::string(SideName[colour_opp(winner)]) + " resigns";
+      break;
+    case EndTablebase:
+      comment = winner >= 0 ? std::string(SideName[winner]) + " wins by the endgame tables"
+                            : "Draw by the endgame tables";
+      break;
+    case EndStopped:
+      result = ResultNone;
+      comment = "The match was stopped";
+      break;
+    default:  // an engine's fault
+      winner = colour_opp(loser);
+      outcome->culprit = engine[loser];
+      break;
+  }
+  if (winner >= 0) result = winner == SideWhite ? ResultWhite : ResultBlack;
+  outcome->result = result;
+  outcome->end = end;
+  outcome->comment = comment;
+  match_log_line(play->log, "match", LogNote,
+                 "game " + std::to_string(index + 1) + " ends " +
+                     match_game_result_text(result) + ": " + comment);
+
+  std::string time_control[2];
+  for (int side = 0; side < 2; side++) {
+    time_control[side] = match_args_limit_text(&config->engines[engine[side]].limit);
+  }
+  std::vector<std::pair<std::string, std::string>> tags = {
+      {"Event", "quillfin-tool match"},
+      {"Site", "?"},
+      {"Date", play->date},
+      {"Round", std::to_string(index + 1)},
+      {"White", play->names[engine[SideWhite]]},
+      {"Black", play->names[engine[SideBlack]]},
+      {"Result", match_game_result_text(result)},
+  };
+  if (config->chess960) tags.push_back({"Variant", "fischerandom"});
+  tags.insert(tags.end(), opening.tags.begin(), opening.tags.end());
+  if (time_control[0] == time_control[1]) {
+    tags.push_back({"TimeControl", time_control[0]});
+  } else {
+    tags.push_back({"WhiteTimeControl", time_control[0]});
+    tags.push_back({"BlackTimeControl", time_control[1]});
+  }
+  tags.push_back({"Termination", match_game_termination(end)});
+  outcome->pgn = match_game_pgn(game, tags, comment, result);
+}
+
 }  // namespace
 
 void match_play_game(const match_play_t* play, int index, match_outcome_t* outcome) {
@@ -289,108 +403,9 @@ void match_play_game(const match_play_t* play, int index, match_outcome_t* outco
     if (side == SideBlack && score.known) score.value = -score.value;
     scores.push_back(score);
 
-    end = tablebase_end(play, &game->board, &winner);
-    if (end != EndNone) break;
-    int low, high;
-    if (config->resign_moves > 0 && config->resign_two_sided &&
-        last_scores(scores, 2 * config->resign_moves, &low, &high)) {
-      if (low >= config->resign_score) winner = SideWhite;
-      if (high <= -config->resign_score) winner = SideBlack;
-      if (winner >= 0) {
-        end = EndAdjudicateWin;
-        break;
-      }
-    }
-    if (config->resign_moves > 0 && !config->resign_two_sided &&
-        last_scores(own[side], config->resign_moves, &low, &high) &&
-        high <= -config->resign_score) {
-      end = EndResign;
-      winner = colour_opp(side);
-      break;
-    }
-    const int move_number = game->first_move_number + plies / 2;
-    if (config->draw_moves > 0 && move_number >= config->draw_move_number &&
-        last_scores(scores, 2 * config->draw_moves, &low, &high) && low >= -config->draw_score &&
-        high <= config->draw_score) {
-      end = EndAdjudicateDraw;
-      break;
-    }
+    end = adjudicate(play, game.get(), scores, own[side], side, plies, &winner);
   }
   for (int side = 0; side < 2; side++) uci_client_stop(&client[side]);
 
-  const int to_move = game->board.turn;
-  int result = ResultDraw;
-  switch (end) {
-    case EndCheckmate:
-      winner = colour_opp(to_move);
-      comment = std::string(SideName[winner]) + " mates";
-      break;
-    case EndStalemate:
-      comment = "Draw by stalemate";
-      break;
-    case EndRepetition:
-      comment = "Draw by threefold repetition";
-      break;
-    case EndFiftyMoves:
-      comment = "Draw by the fifty-move rule";
-      break;
-    case EndMaterial:
-      comment = "Draw by insufficient material";
-      break;
-    case EndAdjudicateDraw:
-      comment = "Draw by adjudication: both engines see a level game";
-      break;
-    case EndMaxLength:
-      comment = "Draw by adjudication: the game is too long";
-      break;
-    case EndAdjudicateWin:
-      comment = std::string(SideName[winner]) + " wins by adjudication";
-      break;
-    case EndResign:
-      comment = std::string(SideName[colour_opp(winner)]) + " resigns";
-      break;
-    case EndTablebase:
-      comment = winner >= 0 ? std::string(SideName[winner]) + " wins by the endgame tables"
-                            : "Draw by the endgame tables";
-      break;
-    case EndStopped:
-      result = ResultNone;
-      comment = "The match was stopped";
-      break;
-    default:  // an engine's fault
-      winner = colour_opp(loser);
-      outcome->culprit = engine[loser];
-      break;
-  }
-  if (winner >= 0) result = winner == SideWhite ? ResultWhite : ResultBlack;
-  outcome->result = result;
-  outcome->end = end;
-  outcome->comment = comment;
-  match_log_line(play->log, "match", LogNote,
-                 "game " + std::to_string(index + 1) + " ends " +
-                     match_game_result_text(result) + ": " + comment);
-
-  std::string time_control[2];
-  for (int side = 0; side < 2; side++) {
-    time_control[side] = match_args_limit_text(clocks.limit[side]);
-  }
-  std::vector<std::pair<std::string, std::string>> tags = {
-      {"Event", "quillfin-tool match"},
-      {"Site", "?"},
-      {"Date", play->date},
-      {"Round", std::to_string(index + 1)},
-      {"White", play->names[engine[SideWhite]]},
-      {"Black", play->names[engine[SideBlack]]},
-      {"Result", match_game_result_text(result)},
-  };
-  if (config->chess960) tags.push_back({"Variant", "fischerandom"});
-  tags.insert(tags.end(), opening.tags.begin(), opening.tags.end());
-  if (time_control[0] == time_control[1]) {
-    tags.push_back({"TimeControl", time_control[0]});
-  } else {
-    tags.push_back({"WhiteTimeControl", time_control[0]});
-    tags.push_back({"BlackTimeControl", time_control[1]});
-  }
-  tags.push_back({"Termination", match_game_termination(end)});
-  outcome->pgn = match_game_pgn(game.get(), tags, comment, result);
+  finish_outcome(play, game.get(), opening, engine, end, loser, winner, comment, outcome);
 }

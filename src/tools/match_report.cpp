@@ -59,7 +59,11 @@ void match_report_summary(FILE* out, const match_config_t* config, const std::st
           100 * game_score(stats));
   fprintf(out, "pentanomial 0-0.5-1-1.5-2 points: %s in %d pairs", pentanomial_text(stats).c_str(),
           elo.pairs);
-  if (!stats->unpaired.empty()) fprintf(out, " (%zu games without their pair)", stats->unpaired.size());
+  if (!stats->unpaired.empty()) {
+    const size_t alone = stats->unpaired.size();
+    fprintf(out, " (%zu game%s without %s pair)", alone, alone == 1 ? "" : "s",
+            alone == 1 ? "its" : "their");
+  }
   fputc('\n', out);
   fprintf(out, "Elo: %+.1f +/- %.1f (95%% interval %+.1f to %+.1f), LOS %.1f%%\n", elo.elo,
           elo.error, elo.low, elo.high, 100 * elo.los);

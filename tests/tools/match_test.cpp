@@ -811,6 +811,19 @@ TEST_F(MatchRun, AnInterruptedMatchResumedEndsAsOneRunStraightThrough) {
   }
   // a status line every 2 pairs, with the pentanomial counts
   EXPECT_EQ(lines_with(straight.run.out, "status: ").size(), 2u) << straight.run.out;
+
+  for (const std::vector<std::string>& missing :
+       {std::vector<std::string>{"match", "--resume", state}, [&] {
+          std::vector<std::string> again = {"match"};
+          again.insert(again.end(), args.begin(), args.end());
+          again.insert(again.end(), {"--resume", state});
+          return again;
+        }()}) {
+    const run_result_t none = run_tool(missing);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err.find("match: cannot read " + state + ": No such file or directory"), 0u)
+        << none.err;
+  }
 }
 
 }  // namespace
