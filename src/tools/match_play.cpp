@@ -231,9 +231,11 @@ void finish_outcome(const match_play_t* play, const match_game_t* game,
                  "game " + std::to_string(index + 1) + " ends " +
                      match_game_result_text(result) + ": " + comment);
 
+  // The PGN form: "[MOVES/]BASE[+INC]" in seconds for a clock, "-" for anything else.
   std::string time_control[2];
   for (int side = 0; side < 2; side++) {
-    time_control[side] = match_args_limit_text(&config->engines[engine[side]].limit);
+    const match_limit_t* limit = &config->engines[engine[side]].limit;
+    time_control[side] = limit->kind == LimitClock ? match_args_limit_text(limit) : "-";
   }
   std::vector<std::pair<std::string, std::string>> tags = {
       {"Event", "quillfin-tool match"},

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <strings.h>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>

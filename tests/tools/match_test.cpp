@@ -530,7 +530,7 @@ TEST_F(MatchRun, EnginesWithNamesGoIntoThePgnTheReportAndTheLog) {
   EXPECT_EQ(tag(played.games[0], "White"), "dev");
   EXPECT_EQ(tag(played.games[0], "Black"), "base");
   EXPECT_EQ(tag(played.games[1], "White"), "base");
-  EXPECT_EQ(tag(played.games[0], "TimeControl"), "1000 nodes");
+  EXPECT_EQ(tag(played.games[0], "TimeControl"), "-");
   EXPECT_EQ(lines_with(played.run.out, "dev vs base: W-D-L ").size(), 1u) << played.run.out;
   EXPECT_TRUE(has_line(played.run.out, "dev: time losses 0, crashes 0, illegal moves 0"));
   // every line both ways, with the time and the engine's name
