@@ -57,8 +57,8 @@ void match_report_summary(FILE* out, const match_config_t* config, const std::st
   fprintf(out, "%s vs %s: W-D-L %d-%d-%d in %d games, score %.1f%%\n", names[0].c_str(),
           names[1].c_str(), stats->wins, stats->draws, stats->losses, match_stats_games(stats),
           100 * game_score(stats));
-  fprintf(out, "pentanomial 0-0.5-1-1.5-2 points: %s in %d pairs", pentanomial_text(stats).c_str(),
-          elo.pairs);
+  fprintf(out, "pentanomial 0-0.5-1-1.5-2 points: %s in %d pair%s", pentanomial_text(stats).c_str(),
+          elo.pairs, elo.pairs == 1 ? "" : "s");
   if (!stats->unpaired.empty()) {
     const size_t alone = stats->unpaired.size();
     fprintf(out, " (%zu game%s without %s pair)", alone, alone == 1 ? "" : "s",
