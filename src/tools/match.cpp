@@ -57,9 +57,9 @@ bool file_exists(const std::string& path) {
 
 bool sprt_decides(const match_t* match) {
   const match_config_t* config = match->config;
-  return config->sprt && match_stats_sprt(&match->stats, config->elo0, config->elo1,
-                                          config->alpha, config->beta)
-                                 .decision != SprtContinue;
+  return config->sprt &&
+         match_stats_sprt(&match->stats, config->elo0, config->elo1, config->alpha, config->beta)
+                 .decision != SprtContinue;
 }
 
 // Counts a finished game; true when it completed a pair. Called under lock.
@@ -127,8 +127,8 @@ bool resume(match_t* match, const match_state_t* state, std::vector<bool>* done,
     if (game.index < 0 || game.index >= config->games || (*done)[game.index] ||
         game.result < ResultWhite || game.result > ResultDraw || game.end <= EndNone ||
         game.end >= EndStopped || game.culprit < -1 || game.culprit > 1) {
-      *error = config->state + ": a game that this match cannot have: " +
-               std::to_string(game.index + 1);
+      *error =
+          config->state + ": a game that this match cannot have: " + std::to_string(game.index + 1);
       return false;
     }
     (*done)[game.index] = true;
@@ -166,8 +166,7 @@ bool open_files(match_t* match, std::string* error) {
     }
     if (!resume(match, &saved, &done, error)) return false;
     state = saved;
-    printf("match: resumed from %s: %zu games done\n", config->state.c_str(),
-           saved.games.size());
+    printf("match: resumed from %s: %zu games done\n", config->state.c_str(), saved.games.size());
   } else if (!config->pgn.empty() && file_exists(config->pgn)) {
     *error = config->pgn + " exists and no state says which games it holds: remove it, or " +
              "write to another file";
@@ -293,7 +292,8 @@ int match_run(const match_config_t* config) {
   if (signal_number != 0) {
     printf("match interrupted after %d games (the games in progress are dropped)",
            match_stats_games(&match->stats));
-    if (!config->state.empty()) printf("; go on with: quillfin-tool match --resume %s", config->state.c_str());
+    if (!config->state.empty())
+      printf("; go on with: quillfin-tool match --resume %s", config->state.c_str());
     printf("\n");
   } else if (match->sprt_decided && match_stats_games(&match->stats) < config->games) {
     printf("match: the test has decided after %d games (the games in progress are dropped)\n",

@@ -23,16 +23,18 @@ const help_row_t HelpRows[] = {
      "an engine: name=NAME cmd=PROGRAM [args=\"ARGS\"] [dir=DIR] [option.NAME=VALUE ...] "
      "[tc=...|st=...|nodes=N|depth=N]; the shorthand --engine CMD [NAME=VALUE...] runs CMD "
      "(a shell command line when it holds a blank) with those options. Give it twice"},
-    {"--each SETTING...", "settings for both engines (dir=, option.NAME=VALUE, tc=, st=, nodes=, "
-                          "depth=); an engine's own settings come after them"},
+    {"--each SETTING...",
+     "settings for both engines (dir=, option.NAME=VALUE, tc=, st=, nodes=, "
+     "depth=); an engine's own settings come after them"},
     {"--tc [MOVES/]BASE[+INC]",
      "a clock for both: BASE seconds (or m:ss) for the game, or for every MOVES moves, and "
      "INC seconds after every move; the same as --each tc=..."},
     {"--st SECONDS", "a fixed time for every move (go movetime); the same as --each st=..."},
     {"--nodes N", "go nodes N for every move; the same as --each nodes=N"},
     {"--depth N", "go depth N for every move; the same as --each depth=N"},
-    {"--time-margin MS", "an overrun of the clock or of the move time up to MS milliseconds "
-                         "is forgiven (default 0)"},
+    {"--time-margin MS",
+     "an overrun of the clock or of the move time up to MS milliseconds "
+     "is forgiven (default 0)"},
     {"--move-timeout S",
      "with nodes or depth, an engine that gives no move within S seconds loses (default 60)"},
     {"--openings SETTING...",
@@ -41,24 +43,28 @@ const help_row_t HelpRows[] = {
      "--openings FILE reads a PGN or EPD file by its name. Each opening is played with both "
      "colours"},
     {"--plies N", "at most the first N plies of each opening (default: all)"},
-    {"--seed N", "openings in a random order drawn from N (order=random without a seed "
-                 "draws one from the clock and prints it)"},
+    {"--seed N",
+     "openings in a random order drawn from N (order=random without a seed "
+     "draws one from the clock and prints it)"},
     {"--variant standard|fischerandom",
      "fischerandom plays Chess960: UCI_Chess960 is set on both engines, and the PGN gets "
      "Variant and FEN tags"},
-    {"--games N", "games to play (default 2); games 2k+1 and 2k+2 are one opening with the "
-                  "colours swapped, a pair"},
+    {"--games N",
+     "games to play (default 2); games 2k+1 and 2k+2 are one opening with the "
+     "colours swapped, a pair"},
     {"--concurrency N", "games played at once (default 1)"},
     {"--pgn FILE", "writes every finished game to FILE, and the match state to FILE.state"},
-    {"--log FILE", "every line to and from each engine, and its standard error, with the time "
-                   "and the engine's name"},
+    {"--log FILE",
+     "every line to and from each engine, and its standard error, with the time "
+     "and the engine's name"},
     {"--resume STATE",
      "continues the match of the state file STATE with the same openings and colours; the "
      "arguments are taken from STATE (others given must be the same)"},
     {"--report N", "a status line every N pairs (default 10)"},
-    {"--sprt ELO0 ELO1", "a sequential probability ratio test on the pair scores, logistic "
-                         "Elo; stops the match when it accepts H0 (Elo <= ELO0) or H1 (Elo >= "
-                         "ELO1)"},
+    {"--sprt ELO0 ELO1",
+     "a sequential probability ratio test on the pair scores, logistic "
+     "Elo; stops the match when it accepts H0 (Elo <= ELO0) or H1 (Elo >= "
+     "ELO1)"},
     {"--alpha A", "the test's false-positive rate (default 0.05)"},
     {"--beta B", "the test's false-negative rate (default 0.05)"},
     {"--draw movenumber=M movecount=N score=CP",
@@ -69,8 +75,9 @@ const help_row_t HelpRows[] = {
      "a loss for the engine whose own score was -CP or worse for N moves in a row (with "
      "twosided=true, both engines must agree on the winner for N moves each)"},
     {"--adjudicate-win N CP", "the same as --resign movecount=N score=CP twosided=true"},
-    {"--tb PATH", "adjudicates a position that the Syzygy tables of PATH hold (folders "
-                  "separated by ':'), through the engine's own probing code"},
+    {"--tb PATH",
+     "adjudicates a position that the Syzygy tables of PATH hold (folders "
+     "separated by ':'), through the engine's own probing code"},
     {"--max-moves N", "a draw when the game reaches N moves"},
     {"--help", "prints this text"},
 };
@@ -127,8 +134,7 @@ bool read_clock(const std::string& text, match_limit_t* limit) {
 
 // A time control setting "tc=", "st=", "nodes=" or "depth="; false when `key` is none of
 // them. `ok` tells whether the value was good.
-bool read_limit(const std::string& key, const std::string& value, match_limit_t* limit,
-                bool* ok) {
+bool read_limit(const std::string& key, const std::string& value, match_limit_t* limit, bool* ok) {
   match_limit_t read = *limit;
   if (key == "tc") {
     *ok = read_clock(value, &read);
@@ -275,8 +281,7 @@ bool read_openings(const std::vector<std::string>& settings, match_config_t* con
         return fail(error, "--openings start=", "a whole number from 1", value.c_str());
       }
     } else {
-      return fail(error, "--openings", "file=, format=, order=, plies= or start=",
-                  setting.c_str());
+      return fail(error, "--openings", "file=, format=, order=, plies= or start=", setting.c_str());
     }
   }
   if (format == OpeningsNone && !config->openings.empty()) {
@@ -441,8 +446,7 @@ bool match_args_parse(int argc, char** argv, match_config_t* config, std::string
         for (size_t k = 1; k < settings.size(); k++) {
           const size_t at = settings[k].find('=');
           if (at == std::string::npos || at == 0) {
-            return fail(error, flag, "NAME=VALUE options after the command",
-                        settings[k].c_str());
+            return fail(error, flag, "NAME=VALUE options after the command", settings[k].c_str());
           }
           engine->options.emplace_back(settings[k].substr(0, at), settings[k].substr(at + 1));
         }

@@ -27,9 +27,9 @@ struct match_limit_t {
 };
 
 struct match_engine_t {
-  std::string name;               // empty: the engine's "id name"
-  std::vector<std::string> argv;  // the program and its arguments
-  std::string dir;                // folder to run it in, or empty
+  std::string name;                                          // empty: the engine's "id name"
+  std::vector<std::string> argv;                             // the program and its arguments
+  std::string dir;                                           // folder to run it in, or empty
   std::vector<std::pair<std::string, std::string>> options;  // UCI name and value
   match_limit_t limit;
 };
@@ -60,7 +60,7 @@ struct match_config_t {
   int resign_moves, resign_score;                // resign adjudication; resign_moves 0 = off
   bool resign_two_sided;                         // both engines must agree, not the loser alone
   std::string tb_path;                           // SyzygyPath for tablebase adjudication
-  int max_moves;  // full moves after which the game is drawn; 0 = no limit
+  int max_moves;                  // full moves after which the game is drawn; 0 = no limit
   std::vector<std::string> args;  // the arguments as given, for the state file
 };
 

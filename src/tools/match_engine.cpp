@@ -24,8 +24,8 @@ bool match_engine_check(const match_config_t* config, match_log_t* log, std::str
   std::string ids[2];
   for (int e = 0; e < 2; e++) {
     const match_engine_t* engine = &config->engines[e];
-    const std::string label = engine->name.empty() ? "engine" + std::to_string(e + 1)
-                                                   : engine->name;
+    const std::string label =
+        engine->name.empty() ? "engine" + std::to_string(e + 1) : engine->name;
     uci_client_t client;
     std::string problem;
     const bool ok = match_engine_ready(&client, engine, log, label, &problem);
@@ -39,8 +39,7 @@ bool match_engine_check(const match_config_t* config, match_log_t* log, std::str
   for (int e = 0; e < 2; e++) {
     names[e] = config->engines[e].name.empty() ? ids[e] : config->engines[e].name;
   }
-  if (names[0] == names[1] && config->engines[0].name.empty() &&
-      config->engines[1].name.empty()) {
+  if (names[0] == names[1] && config->engines[0].name.empty() && config->engines[1].name.empty()) {
     // The same program on both sides: the settings that differ tell the two apart.
     for (int e = 0; e < 2; e++) {
       const auto& own = config->engines[e].options;

@@ -34,8 +34,8 @@ enum {
 enum { ResultNone, ResultWhite, ResultBlack, ResultDraw };
 
 struct match_game_t {
-  std::string fen;  // FEN of the game's first position; empty for the standard start
-  bool chess960;    // castles are written as the king taking its own rook
+  std::string fen;     // FEN of the game's first position; empty for the standard start
+  bool chess960;       // castles are written as the king taking its own rook
   int castle_rook[4];  // the rook square of each castling right, as the first position has them
   int first_move_number;
   board_t board;                   // the position now

@@ -22,8 +22,8 @@ uint64_t random_next(uint64_t* state) {
   return *state * 2685821657736338717ULL;
 }
 
-bool read_pgn(const match_config_t* config, std::vector<match_opening_t>* openings,
-              int* skipped, std::string* error) {
+bool read_pgn(const match_config_t* config, std::vector<match_opening_t>* openings, int* skipped,
+              std::string* error) {
   pgn_reader_t reader;
   if (!pgn_open(&reader, config->openings.c_str())) {
     *error = "cannot open " + config->openings + ": " + strerror(errno);
@@ -75,8 +75,8 @@ bool epd_to_fen(const std::string& line, std::string* fen) {
   return true;
 }
 
-bool read_epd(const match_config_t* config, std::vector<match_opening_t>* openings,
-              int* skipped, std::string* error) {
+bool read_epd(const match_config_t* config, std::vector<match_opening_t>* openings, int* skipped,
+              std::string* error) {
   std::ifstream file(config->openings);
   if (!file) {
     *error = "cannot open " + config->openings + ": " + strerror(errno);

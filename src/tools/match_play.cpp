@@ -124,7 +124,8 @@ std::string go_command(const clocks_t* clocks, int side) {
            "go wtime %" PRId64 " btime %" PRId64 " winc %" PRId64 " binc %" PRId64, time_ms[0],
            time_ms[1], increment_ms[0], increment_ms[1]);
   std::string go = text;
-  if (own->moves > 0) go += " movestogo " + std::to_string(own->moves - clocks->moves[side] % own->moves);
+  if (own->moves > 0)
+    go += " movestogo " + std::to_string(own->moves - clocks->moves[side] % own->moves);
   return go;
 }
 
@@ -228,8 +229,8 @@ void finish_outcome(const match_play_t* play, const match_game_t* game,
   outcome->end = end;
   outcome->comment = comment;
   match_log_line(play->log, "match", LogNote,
-                 "game " + std::to_string(index + 1) + " ends " +
-                     match_game_result_text(result) + ": " + comment);
+                 "game " + std::to_string(index + 1) + " ends " + match_game_result_text(result) +
+                     ": " + comment);
 
   // The PGN form: "[MOVES/]BASE[+INC]" in seconds for a clock, "-" for anything else.
   std::string time_control[2];
@@ -307,8 +308,8 @@ void match_play_game(const match_play_t* play, int index, match_outcome_t* outco
     clocks.left_us[side] = clocks.limit[side]->base_us;
     clocks.moves[side] = 0;
   }
-  std::vector<engine_score_t> scores;       // White's side, one per engine move
-  std::vector<engine_score_t> own[2];       // each side's scores from its own side
+  std::vector<engine_score_t> scores;  // White's side, one per engine move
+  std::vector<engine_score_t> own[2];  // each side's scores from its own side
   if (end == EndNone) end = tablebase_end(play, &game->board, &winner);
   while (end == EndNone) {
     end = match_game_rules_end(game.get());
@@ -323,13 +324,13 @@ void match_play_game(const match_play_t* play, int index, match_outcome_t* outco
     uci_client_t* mover = &client[side];
     const match_limit_t* limit = clocks.limit[side];
     const std::string go = go_command(&clocks, side);
-    const bool sent = uci_client_send(mover, match_game_position(game.get()),
-                                      uci_now_us() + EngineSendTimeoutUs);
+    const bool sent =
+        uci_client_send(mover, match_game_position(game.get()), uci_now_us() + EngineSendTimeoutUs);
     const int64_t start = uci_now_us();
-    const int64_t deadline = limit->kind == LimitClock ? start + clocks.left_us[side] + config->margin_us
-                             : limit->kind == LimitMoveTime
-                                 ? start + limit->base_us + config->margin_us
-                                 : start + config->move_timeout_us;
+    const int64_t deadline =
+        limit->kind == LimitClock      ? start + clocks.left_us[side] + config->margin_us
+        : limit->kind == LimitMoveTime ? start + limit->base_us + config->margin_us
+                                       : start + config->move_timeout_us;
     engine_score_t score = {false, 0, 0, false, 0};
     std::string line;
     int got = sent && uci_client_send(mover, go, deadline) ? UciLine : UciClosed;

@@ -29,8 +29,8 @@ struct match_play_t {
   const match_config_t* config;
   const std::vector<match_opening_t>* openings;  // in play order
   std::string names[2];
-  std::string date;  // the PGN Date tag
-  match_log_t* log;  // or null
+  std::string date;               // the PGN Date tag
+  match_log_t* log;               // or null
   const std::atomic<bool>* stop;  // raised: the running games end at once, uncounted
   int tablebase_men;              // positions with this many men or fewer are adjudicated
 };

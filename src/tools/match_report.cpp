@@ -33,8 +33,8 @@ void match_report_count(match_tally_t* tally, const match_outcome_t* outcome) {
 void match_report_game(FILE* out, const match_config_t* config, const std::string names[2],
                        const match_outcome_t* outcome, const match_stats_t* stats) {
   const int white = outcome->first_is_white ? 0 : 1;
-  fprintf(out, "game %d/%d: %s - %s %s (%s) | W-D-L %d-%d-%d, score %.1f%%\n",
-          outcome->index + 1, config->games, names[white].c_str(), names[1 - white].c_str(),
+  fprintf(out, "game %d/%d: %s - %s %s (%s) | W-D-L %d-%d-%d, score %.1f%%\n", outcome->index + 1,
+          config->games, names[white].c_str(), names[1 - white].c_str(),
           match_game_result_text(outcome->result), outcome->comment.c_str(), stats->wins,
           stats->draws, stats->losses, 100 * game_score(stats));
 }
@@ -72,10 +72,10 @@ void match_report_summary(FILE* out, const match_config_t* config, const std::st
             tally->time_losses[e], tally->crashes[e], tally->illegal_moves[e]);
   }
   static const char* const EndName[EndNb] = {
-      "none",         "checkmate",  "stalemate",    "repetition",      "fifty moves",
-      "material",     "illegal move", "crash",      "flag",            "no answer",
-      "adjudicated win", "adjudicated draw", "maximum length", "tablebase", "resignation",
-      "stopped"};
+      "none",           "checkmate", "stalemate",       "repetition",
+      "fifty moves",    "material",  "illegal move",    "crash",
+      "flag",           "no answer", "adjudicated win", "adjudicated draw",
+      "maximum length", "tablebase", "resignation",     "stopped"};
   fprintf(out, "endings:");
   const char* separator = " ";
   for (int end = EndCheckmate; end < EndStopped; end++) {
@@ -87,7 +87,8 @@ void match_report_summary(FILE* out, const match_config_t* config, const std::st
   if (config->sprt) {
     const match_sprt_t sprt = sprt_of(config, stats);
     static const char* const Decision[] = {"continue", "H0 accepted", "H1 accepted"};
-    fprintf(out, "SPRT: elo0 %.1f elo1 %.1f alpha %.3f beta %.3f: LLR %.3f, bounds %.3f %.3f: %s%s\n",
+    fprintf(out,
+            "SPRT: elo0 %.1f elo1 %.1f alpha %.3f beta %.3f: LLR %.3f, bounds %.3f %.3f: %s%s\n",
             sprt.elo0, sprt.elo1, sprt.alpha, sprt.beta, sprt.llr, sprt.lower, sprt.upper,
             Decision[sprt.decision],
             sprt.one_score ? " (every pair has had the same score: no decision yet)" : "");

@@ -37,8 +37,8 @@ bool match_state_read(const char* path, match_state_t* state, std::string* error
     in >> word;
     if (word == "seed" && in >> state->seed) continue;
     match_state_game_t game;
-    if (word == "game" && in >> game.index >> game.result >> game.end >> game.culprit >>
-                              game.pgn_size) {
+    if (word == "game" &&
+        in >> game.index >> game.result >> game.end >> game.culprit >> game.pgn_size) {
       state->games.push_back(game);
       continue;
     }

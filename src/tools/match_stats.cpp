@@ -136,8 +136,8 @@ double match_stats_llr(const double counts[PairScoreNb], double s0, double s1) {
   double llr = 0;
   for (int i = 0; i < PairScoreNb; i++) {
     if (freq[i] <= 0) continue;
-    llr += freq[i] * std::log((1 + lambda0 * (pair_value(i) - s0)) /
-                              (1 + lambda1 * (pair_value(i) - s1)));
+    llr += freq[i] *
+           std::log((1 + lambda0 * (pair_value(i) - s0)) / (1 + lambda1 * (pair_value(i) - s1)));
   }
   return n * llr;
 }

@@ -28,7 +28,7 @@ struct match_stats_t {
   int wins;  // games, from the first engine's side; every finished game counts
   int draws;
   int losses;
-  int pairs[PairScoreNb];  // complete pairs by their points in halves
+  int pairs[PairScoreNb];       // complete pairs by their points in halves
   std::map<int, int> unpaired;  // pair number -> half points of its one finished game
 };
 

@@ -26,9 +26,9 @@ struct uci_client_t {
   int errors;           // read end of the engine's standard error (non-blocking), or -1
   std::string pending;  // bytes read but not yet returned as a line
   std::string error_pending;
-  std::string last_error;  // the engine's last line on standard error
-  bool closed;             // end of output seen, or a write failed
-  std::string name;        // from "id name", or the command when the engine gave none
+  std::string last_error;            // the engine's last line on standard error
+  bool closed;                       // end of output seen, or a write failed
+  std::string name;                  // from "id name", or the command when the engine gave none
   std::vector<std::string> options;  // the names of the options the engine announces
   match_log_t* log;                  // or null
   std::string label;                 // the engine's name in the log

@@ -24,8 +24,8 @@ TEST(MatchArgs, EnginesTakeTheirOwnSettingsOverTheSharedOnes) {
   match_config_t config;
   std::string error;
   ASSERT_TRUE(parse({"--each", "option.Hash=16", "option.OwnBook=false", "tc=10+0.1", "--engine",
-                     "name=dev", "cmd=build/quillfin", "dir=/tmp", "option.hash=64",
-                     "args=--a  b", "--engine", "name=base", "cmd=/usr/bin/base", "nodes=5000"},
+                     "name=dev", "cmd=build/quillfin", "dir=/tmp", "option.hash=64", "args=--a  b",
+                     "--engine", "name=base", "cmd=/usr/bin/base", "nodes=5000"},
                     &config, &error))
       << error;
   const match_engine_t& dev = config.engines[0];
@@ -79,8 +79,8 @@ TEST(MatchArgs, ReadsEveryTimeControlForm) {
   for (const limit_case_t& c : cases) {
     match_config_t config;
     std::string error;
-    ASSERT_TRUE(parse({"--engine", "cmd=a", c.setting, "--engine", "cmd=b", c.setting}, &config,
-                      &error))
+    ASSERT_TRUE(
+        parse({"--engine", "cmd=a", c.setting, "--engine", "cmd=b", c.setting}, &config, &error))
         << c.setting << ": " << error;
     for (const match_engine_t& engine : config.engines) {
       EXPECT_EQ(engine.limit.kind, c.kind) << c.setting;
@@ -151,9 +151,9 @@ TEST(MatchArgs, OpeningsSettingsAndTheirShorthand) {
   const std::pair<const char*, int> names[] = {
       {"x.epd", OpeningsEpd}, {"x.EPD", OpeningsEpd}, {"x.pgn", OpeningsPgn}, {"x", OpeningsPgn}};
   for (const auto& name : names) {
-    ASSERT_TRUE(parse({"--engine", "cmd=a", "--engine", "cmd=b", "--nodes", "1", "--openings",
-                       name.first},
-                      &config, &error));
+    ASSERT_TRUE(
+        parse({"--engine", "cmd=a", "--engine", "cmd=b", "--nodes", "1", "--openings", name.first},
+              &config, &error));
     EXPECT_EQ(config.openings_format, name.second) << name.first;
   }
 }

@@ -96,8 +96,8 @@ TEST(MatchStats, LogLikelihoodRatioMatchesClosedForms) {
     // 40 pairs of 1/2 point and 60 of 3/2 points: a = .25, b = .75
     const double counts[PairScoreNb] = {0, 40, 0, 60, 0};
     auto q_b = [](double s) { return (s - 0.25) / 0.5; };
-    const double expected = 60 * std::log(q_b(s1) / q_b(s0)) +
-                            40 * std::log((1 - q_b(s1)) / (1 - q_b(s0)));
+    const double expected =
+        60 * std::log(q_b(s1) / q_b(s0)) + 40 * std::log((1 - q_b(s1)) / (1 - q_b(s0)));
     EXPECT_NEAR(match_stats_llr(counts, s0, s1), expected, 1e-9);
     EXPECT_NEAR(expected, 0.9864, 1e-4);  // the same in figures
   }
@@ -111,13 +111,12 @@ TEST(MatchStats, LogLikelihoodRatioMatchesClosedForms) {
       double d[3];
       for (int i = 0; i < 3; i++) d[i] = x[i] - s;
       const double a = d[0] * d[1] * d[2];
-      const double b = f[0] * d[0] * (d[1] + d[2]) + f[1] * d[1] * (d[0] + d[2]) +
-                       f[2] * d[2] * (d[0] + d[1]);
+      const double b =
+          f[0] * d[0] * (d[1] + d[2]) + f[1] * d[1] * (d[0] + d[2]) + f[2] * d[2] * (d[0] + d[1]);
       const double c = f[0] * d[0] + f[1] * d[1] + f[2] * d[2];
       for (const double sign : {-1.0, 1.0}) {
         // a = 0 when s is one of the scores: the equation is then linear
-        const double l =
-            a == 0 ? -c / b : (-b + sign * std::sqrt(b * b - 4 * a * c)) / (2 * a);
+        const double l = a == 0 ? -c / b : (-b + sign * std::sqrt(b * b - 4 * a * c)) / (2 * a);
         bool inside = true;
         for (int i = 0; i < 3; i++) inside = inside && 1 + l * d[i] > 0;
         if (!inside) continue;
@@ -144,11 +143,11 @@ TEST(MatchStats, SprtDecidesAtTheBoundsAndNeverOnOnePairScore) {
     int decision;
   };
   const sprt_case_t cases[] = {
-      {{10, 20, 40, 20, 10}, SprtContinue},        // even: LLR about -0.7
-      {{50, 100, 200, 250, 150}, SprtAcceptH1},    // s = .5938 over 750 pairs
-      {{150, 250, 200, 100, 50}, SprtAcceptH0},    // s = .4062
-      {{0, 0, 1000, 0, 0}, SprtContinue},          // every pair drawn in sum
-      {{0, 0, 0, 0, 1000}, SprtContinue},          // every pair won: 2000-0-0
+      {{10, 20, 40, 20, 10}, SprtContinue},      // even: LLR about -0.7
+      {{50, 100, 200, 250, 150}, SprtAcceptH1},  // s = .5938 over 750 pairs
+      {{150, 250, 200, 100, 50}, SprtAcceptH0},  // s = .4062
+      {{0, 0, 1000, 0, 0}, SprtContinue},        // every pair drawn in sum
+      {{0, 0, 0, 0, 1000}, SprtContinue},        // every pair won: 2000-0-0
       {{1000, 0, 0, 0, 0}, SprtContinue},
   };
   for (const sprt_case_t& c : cases) {

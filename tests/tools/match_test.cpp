@@ -18,8 +18,8 @@
 #include "movegen/list.h"
 #include "movegen/move_gen.h"
 #include "shell/startup.h"
-#include "test_support.h"
 #include "tb/tb.h"
+#include "test_support.h"
 #include "tools/match_game.h"
 #include "tools/match_openings.h"
 #include "tools/match_stats.h"
@@ -146,8 +146,7 @@ struct played_t {
   int unreadable = 0;
 };
 
-played_t play_match(std::vector<std::string> args, const std::string& name,
-                    bool chess960 = false) {
+played_t play_match(std::vector<std::string> args, const std::string& name, bool chess960 = false) {
   const std::string pgn = temp_file(name + ".pgn");
   std::remove(pgn.c_str());
   std::remove((pgn + ".state").c_str());
@@ -503,7 +502,6 @@ TEST_F(MatchRun, SprtStopsTheMatchWhenItDecides) {
   EXPECT_EQ(lines_with(played.run.out, "game ").size(), played.games.size());
 }
 
-
 std::string read_text(const std::string& path) {
   std::ifstream file(path);
   std::stringstream text;
@@ -519,12 +517,11 @@ void write_text(const std::string& path, const std::string& text) {
 TEST_F(MatchRun, EnginesWithNamesGoIntoThePgnTheReportAndTheLog) {
   const std::string log = temp_file("names.log");
   std::remove(log.c_str());
-  const played_t played =
-      play_match({"--each", "option.OwnBook=false", "nodes=1000", "--engine", "name=dev",
-                  "cmd=" + engine_command(), "option.History Pruning=false", "--engine",
-                  "name=base", "cmd=" + engine_command(), "--games", "2", "--max-moves", "10",
-                  "--log", log},
-                 "names");
+  const played_t played = play_match(
+      {"--each", "option.OwnBook=false", "nodes=1000", "--engine", "name=dev",
+       "cmd=" + engine_command(), "option.History Pruning=false", "--engine", "name=base",
+       "cmd=" + engine_command(), "--games", "2", "--max-moves", "10", "--log", log},
+      "names");
   ASSERT_EQ(played.run.status, 0) << played.run.err;
   ASSERT_EQ(played.games.size(), 2u);
   EXPECT_EQ(tag(played.games[0], "White"), "dev");
@@ -557,7 +554,8 @@ TEST_F(MatchRun, AMistypedOptionOrAMissingProgramEndsTheMatchBeforeItBegins) {
   const start_case_t cases[] = {
       {{"name=dev", "cmd=" + engine_command(), "option.Hashh=16"},
        "match: engine 2 (dev): option \"Hashh\" is not one the engine announces"},
-      {{"name=dev", "cmd=/x/y"}, "match: engine 2 (dev): cannot run /x/y: No such file or directory"},
+      {{"name=dev", "cmd=/x/y"},
+       "match: engine 2 (dev): cannot run /x/y: No such file or directory"},
       {{"name=dev", "cmd=" + engine_command(), "dir=/no/such/folder"},
        "match: engine 2 (dev): cannot enter /no/such/folder: No such file or directory"},
       {{"name=dev", "cmd=sh", "args=" + talker},
@@ -580,15 +578,37 @@ TEST_F(MatchRun, HelpListsEveryFlagAndABadArgumentIsNamed) {
   const run_result_t help = run_tool({"match", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* flag :
-       {"--engine", "--each", "--tc", "--st", "--nodes", "--depth", "--time-margin",
-        "--move-timeout", "--openings", "--plies", "--seed", "--variant", "--games",
-        "--concurrency", "--pgn", "--log", "--resume", "--report", "--sprt", "--alpha", "--beta",
-        "--draw", "--resign", "--tb", "--max-moves", "--adjudicate-draw", "--adjudicate-win"}) {
+  for (const char* flag : {"--engine",
+                           "--each",
+                           "--tc",
+                           "--st",
+                           "--nodes",
+                           "--depth",
+                           "--time-margin",
+                           "--move-timeout",
+                           "--openings",
+                           "--plies",
+                           "--seed",
+                           "--variant",
+                           "--games",
+                           "--concurrency",
+                           "--pgn",
+                           "--log",
+                           "--resume",
+                           "--report",
+                           "--sprt",
+                           "--alpha",
+                           "--beta",
+                           "--draw",
+                           "--resign",
+                           "--tb",
+                           "--max-moves",
+                           "--adjudicate-draw",
+                           "--adjudicate-win"}) {
     EXPECT_NE(help.out.find(std::string("\n  ") + flag + " "), std::string::npos) << flag;
   }
-  const run_result_t bad = run_tool({"match", "--engine", "cmd=a", "--engine", "cmd=b",
-                                     "--nodes", "1", "--games", "many"});
+  const run_result_t bad = run_tool(
+      {"match", "--engine", "cmd=a", "--engine", "cmd=b", "--nodes", "1", "--games", "many"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(split_lines(bad.err)[0],
@@ -613,10 +633,10 @@ TEST_F(MatchRun, AnOverrunWithinTheMarginIsForgivenAndLeavesTheIncrementAlone) {
   for (const clock_case_t& c : cases) {
     std::remove(log.c_str());
     const played_t played = play_match(
-        {"--engine", "name=slow", "cmd=sh", "args=" + test_data_path("match/scripted.sh") +
-                                                " sleep=0.3" + knights,
-         "--engine", "name=fast", "cmd=sh", "args=" + test_data_path("match/scripted.sh") + knights,
-         "--tc", "0.2+0.1", "--time-margin", c.margin, "--games", "1", "--log", log},
+        {"--engine", "name=slow", "cmd=sh",
+         "args=" + test_data_path("match/scripted.sh") + " sleep=0.3" + knights, "--engine",
+         "name=fast", "cmd=sh", "args=" + test_data_path("match/scripted.sh") + knights, "--tc",
+         "0.2+0.1", "--time-margin", c.margin, "--games", "1", "--log", log},
         "clock");
     ASSERT_EQ(played.run.status, 0) << played.run.err;
     EXPECT_TRUE(has_line(played.run.out, c.ending)) << played.run.out;
@@ -625,7 +645,8 @@ TEST_F(MatchRun, AnOverrunWithinTheMarginIsForgivenAndLeavesTheIncrementAlone) {
     std::vector<std::string> clocks;  // the slow engine's own clock in each "go"
     for (const std::string& line : split_lines(read_text(log))) {
       const size_t go = line.find(" slow > go wtime ");
-      if (go != std::string::npos) clocks.push_back(line.substr(go + 17, line.find(' ', go + 17) - go - 17));
+      if (go != std::string::npos)
+        clocks.push_back(line.substr(go + 17, line.find(' ', go + 17) - go - 17));
     }
     if (c.margin == "500") {
       EXPECT_EQ(clocks, (std::vector<std::string>{"200", "100", "100", "100"}));
@@ -644,18 +665,17 @@ TEST_F(MatchRun, EpdOpeningsWithTheirClocksAndABadLineLeftOut) {
              "\n"
              "8/8/4k3/8/8/4K3/4P3/8 b - - id \"pawn ending\";\n"
              "this is no position\n");
-  const played_t played = play_match({"--engine", engine_command(), "OwnBook=false", "--engine",
-                                      engine_command(), "OwnBook=false", "--nodes", "1000",
-                                      "--openings", epd, "--games", "4", "--max-moves", "5"},
-                                     "epd");
+  const played_t played = play_match(
+      {"--engine", engine_command(), "OwnBook=false", "--engine", engine_command(), "OwnBook=false",
+       "--nodes", "1000", "--openings", epd, "--games", "4", "--max-moves", "5"},
+      "epd");
   std::remove(epd.c_str());
   ASSERT_EQ(played.run.status, 0) << played.run.err;
   EXPECT_NE(played.run.err.find("1 openings that cannot be read are left out"), std::string::npos)
       << played.run.err;
   ASSERT_EQ(played.games.size(), 4u) << played.run.out;
-  const char* const fens[] = {
-      "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
-      "8/8/4k3/8/8/4K3/4P3/8 b - - 0 1"};
+  const char* const fens[] = {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                              "8/8/4k3/8/8/4K3/4P3/8 b - - 0 1"};
   for (const pgn_game_t& game : played.games) {
     const int round = std::stoi(tag(game, "Round"));
     EXPECT_EQ(tag(game, "FEN"), fens[(round - 1) / 2]) << round;
@@ -672,9 +692,8 @@ TEST_F(MatchRun, Chess960GamesCastleBothWaysAndCarryTheirVariant) {
   const played_t scripted =
       play_match({"--variant", "fischerandom", "--engine", "cmd=sh",
                   "args=" + test_data_path("match/scripted.sh") + " b1e1 b8a8", "--engine",
-                  "cmd=sh", "args=" + test_data_path("match/scripted.sh") + " b1e1 b8a8",
-                  "--depth", "1", "--openings", epd, "--games", "2", "--max-moves", "1",
-                  "--log", log},
+                  "cmd=sh", "args=" + test_data_path("match/scripted.sh") + " b1e1 b8a8", "--depth",
+                  "1", "--openings", epd, "--games", "2", "--max-moves", "1", "--log", log},
                  "castles", true);
   ASSERT_EQ(scripted.run.status, 0) << scripted.run.err;
   ASSERT_EQ(scripted.games.size(), 2u) << scripted.run.out;
@@ -697,11 +716,11 @@ TEST_F(MatchRun, Chess960GamesCastleBothWaysAndCarryTheirVariant) {
   std::remove(log.c_str());
 
   // the engine against itself from numbered start positions, every move checked legal
-  const played_t played = play_match(
-      {"--variant", "fischerandom", "--engine", engine_command(), "OwnBook=false", "--engine",
-       engine_command(), "OwnBook=false", "--nodes", "2000", "--openings", "format=chess960",
-       "start=100", "--games", "4", "--max-moves", "40"},
-      "chess960", true);
+  const played_t played =
+      play_match({"--variant", "fischerandom", "--engine", engine_command(), "OwnBook=false",
+                  "--engine", engine_command(), "OwnBook=false", "--nodes", "2000", "--openings",
+                  "format=chess960", "start=100", "--games", "4", "--max-moves", "40"},
+                 "chess960", true);
   ASSERT_EQ(played.run.status, 0) << played.run.err;
   ASSERT_EQ(played.games.size(), 4u) << played.run.out;
   EXPECT_EQ(played.unreadable, 0);
@@ -720,7 +739,7 @@ TEST_F(MatchRun, TablebasesAdjudicateBeforeAnyMove) {
   if (!TbBuilt) GTEST_SKIP() << "built without the tablebase library";
   const std::string epd = temp_file("endings.epd");
   write_text(epd,
-             "4k3/8/8/8/8/8/8/3QK3 w - -\n"   // a win for White
+             "4k3/8/8/8/8/8/8/3QK3 w - -\n"    // a win for White
              "4k3/8/8/3r4/8/8/8/4K2R w - -\n"  // drawn
   );
   // the illegal mover would lose at its first move: the tables end the games first
@@ -767,10 +786,23 @@ std::vector<std::string> game_texts(const played_t& played) {
 }
 
 TEST_F(MatchRun, AnInterruptedMatchResumedEndsAsOneRunStraightThrough) {
-  const std::vector<std::string> args = {
-      "--engine", engine_command(), "OwnBook=false", "--engine", engine_command(),
-      "OwnBook=false", "History Pruning=false", "--nodes", "2000", "--openings",
-      test_data_path("match/openings.pgn"), "--games", "8", "--max-moves", "40", "--report", "2"};
+  const std::vector<std::string> args = {"--engine",
+                                         engine_command(),
+                                         "OwnBook=false",
+                                         "--engine",
+                                         engine_command(),
+                                         "OwnBook=false",
+                                         "History Pruning=false",
+                                         "--nodes",
+                                         "2000",
+                                         "--openings",
+                                         test_data_path("match/openings.pgn"),
+                                         "--games",
+                                         "8",
+                                         "--max-moves",
+                                         "40",
+                                         "--report",
+                                         "2"};
   const played_t straight = play_match(args, "straight");
   ASSERT_EQ(straight.run.status, 0) << straight.run.err;
   ASSERT_EQ(straight.games.size(), 8u);
