@@ -355,13 +355,38 @@ void match_args_help(FILE* out) {
   fputs(
       "usage: quillfin-tool match --engine SETTING... --engine SETTING... [--each SETTING...] "
       "[options]\n"
-      "Plays two UCI engines against each other and prints the games' results, the Elo "
+      "Plays two UCI engines against each other and prints the games' results, the Elo\n"
       "difference with its 95% interval, LOS and, with --sprt, the test's verdict.\n\n",
       out);
-  for (const help_row_t& row : HelpRows) fprintf(out, "  %-42s %s\n", row.flag, row.text);
+  // The flag, then its explanation from column HelpColumn on, wrapped at HelpWidth; a flag
+  // too long for the column has a line of its own.
+  const size_t HelpColumn = 28, HelpWidth = 100;
+  for (const help_row_t& row : HelpRows) {
+    std::string line = std::string("  ") + row.flag;
+    if (line.size() + 1 > HelpColumn) {
+      fprintf(out, "%s\n", line.c_str());
+      line.clear();
+    }
+    line.resize(HelpColumn, ' ');
+    size_t start = 0;
+    const std::string text = row.text;
+    while (start < text.size()) {
+      size_t end = text.find(' ', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string word = text.substr(start, end - start);
+      if (line.size() + word.size() + 1 > HelpWidth && line.size() > HelpColumn) {
+        fprintf(out, "%s\n", line.c_str());
+        line.assign(HelpColumn, ' ');
+      }
+      if (line.size() > HelpColumn) line += ' ';
+      line += word;
+      start = end + 1;
+    }
+    fprintf(out, "%s\n", line.c_str());
+  }
   fputs(
-      "\nExit status: 0 when the match is complete (or the test decided), 1 when an engine, "
-      "the openings or a file cannot be used, 2 for bad arguments, 130 (143) after Ctrl-C "
+      "\nExit status: 0 when the match is complete (or the test decided), 1 when an engine,\n"
+      "the openings or a file cannot be used, 2 for bad arguments, 130 (143) after Ctrl-C\n"
       "(SIGTERM).\n",
       out);
 }
