@@ -32,7 +32,15 @@ bool match_engine_check(const match_config_t* config, match_log_t* log, std::str
     ids[e] = client.name;
     uci_client_stop(&client);
     if (!ok) {
-      *error = "engine " + std::to_string(e + 1) + " (" + label + "): " + problem;
+      // Named by its name, or else by its command line as given.
+      std::string command;
+      const auto& argv = engine->argv;
+      const bool shell = argv.size() == 3 && argv[0] == "/bin/sh" && argv[1] == "-c";
+      for (size_t i = shell ? 2 : 0; i < argv.size(); i++) {
+        command += (command.empty() ? "" : " ") + (shell ? argv[i].substr(5) : argv[i]);
+      }
+      *error = "engine " + std::to_string(e + 1) + " (" +
+               (engine->name.empty() ? command : engine->name) + "): " + problem;
       return false;
     }
   }
