@@ -13,6 +13,7 @@
 #include "board/move.h"
 #include "board/square.h"
 #include "tools/pgn.h"
+#include "tools/tool.h"
 
 namespace {
 
@@ -48,20 +49,6 @@ void put_big_endian(unsigned char* out, uint64_t value, int size) {
     out[i] = static_cast<unsigned char>(value & 0xFF);
     value >>= 8;
   }
-}
-
-// A whole decimal number in [low, high]; false for anything else.
-bool parse_count(const char* text, int low, int high, int* value) {
-  if (*text == '\0') return false;
-  long long v = 0;
-  for (const char* p = text; *p != '\0'; p++) {
-    if (*p < '0' || *p > '9') return false;
-    v = v * 10 + (*p - '0');
-    if (v > high) return false;
-  }
-  if (v < low) return false;
-  *value = static_cast<int>(v);
-  return true;
 }
 
 // Counts of every (position, move) pair, and the entries made from them.
@@ -264,7 +251,7 @@ int book_build_main(int argc, char** argv) {
     if (strcmp(argv[i], "--plies") == 0 || strcmp(argv[i], "--min-count") == 0) {
       bool plies = strcmp(argv[i], "--plies") == 0;
       int* value = plies ? &options.plies : &options.min_count;
-      if (i + 1 >= argc || !parse_count(argv[i + 1], plies ? 0 : 1, 1000000, value)) {
+      if (i + 1 >= argc || !tool_read_int(argv[i + 1], plies ? 0 : 1, 1000000, value)) {
         fputs(BuildUsage, stderr);
         return 2;
       }

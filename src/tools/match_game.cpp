@@ -62,12 +62,15 @@ void append_word(std::string* text, size_t* line_start, const std::string& word)
 
 }  // namespace
 
-bool match_game_start(match_game_t* game, const std::string& fen) {
+bool match_game_start(match_game_t* game, const std::string& fen, bool chess960) {
   int error_pos;
-  if (!board_from_fen_checked(&game->board, fen.empty() ? StartFen : fen.c_str(), &error_pos)) {
+  if (!board_from_fen_checked(&game->board, fen.empty() ? StartFen : fen.c_str(), &error_pos,
+                              chess960)) {
     return false;
   }
   game->fen = fen;
+  game->chess960 = chess960;
+  for (int i = 0; i < 4; i++) game->castle_rook[i] = game->board.castle_rook[i];
   game->first_move_number = fen.empty() ? 1 : fen_move_number(fen);
   game->moves.clear();
   game->sans.clear();
@@ -76,13 +79,23 @@ bool match_game_start(match_game_t* game, const std::string& fen) {
   return true;
 }
 
+std::string match_game_move_text(const match_game_t* game, int move) {
+  // The game's own text, not the engine's global setting: the games of a match run in
+  // threads of their own, each with its own castling squares.
+  std::string text;
+  append_square(&text, move_from(move));
+  int to = move_to(move);
+  if (game->chess960 && move_is_castle(move)) to = game->castle_rook[castle_index_of(to)];
+  append_square(&text, to);
+  if (move_is_promote(move)) text += "nbrq"[(move >> 12) & 3];
+  return text;
+}
+
 int match_game_find_move(match_game_t* game, const std::string& text) {
   list_t list;
   gen_legal_moves(&list, &game->board);
   for (int i = 0; i < list.count; i++) {
-    char move_text[MoveStringSize];
-    move_to_string(list.moves[i], move_text, sizeof move_text);
-    if (text == move_text) return list.moves[i];
+    if (text == match_game_move_text(game, list.moves[i])) return list.moves[i];
   }
   return NoMove;
 }
@@ -200,12 +213,7 @@ std::string match_game_position(const match_game_t* game) {
   std::string text = game->fen.empty() ? "position startpos" : "position fen " + game->fen;
   if (!game->moves.empty()) {
     text += " moves";
-    for (const uint16_t move : game->moves) {
-      char move_text[MoveStringSize];
-      move_to_string(move, move_text, sizeof move_text);
-      text += ' ';
-      text += move_text;
-    }
+    for (const uint16_t move : game->moves) text += ' ' + match_game_move_text(game, move);
   }
   return text;
 }
@@ -235,6 +243,8 @@ const char* match_game_termination(int end) {
     case EndAdjudicateWin:
     case EndAdjudicateDraw:
     case EndMaxLength:
+    case EndTablebase:
+    case EndResign:
       return "adjudication";
     case EndNone:
     case EndStopped:

@@ -25,6 +25,8 @@ enum {
   EndAdjudicateWin,   // both engines agreed on a winning score long enough
   EndAdjudicateDraw,  // both engines agreed on a drawn score long enough
   EndMaxLength,       // the game reached the longest length allowed
+  EndTablebase,       // the endgame tables hold the position
+  EndResign,          // the loser's own score was hopeless long enough
   EndStopped,         // the match was stopped while the game ran; it is not counted
   EndNb,
 };
@@ -32,7 +34,9 @@ enum {
 enum { ResultNone, ResultWhite, ResultBlack, ResultDraw };
 
 struct match_game_t {
-  std::string fen;  // FEN of the game's first position; empty for the standard start
+  std::string fen;     // FEN of the game's first position; empty for the standard start
+  bool chess960;       // castles are written as the king taking its own rook
+  int castle_rook[4];  // the rook square of each castling right, as the first position has them
   int first_move_number;
   board_t board;                   // the position now
   std::vector<uint16_t> moves;     // every move since the first position
@@ -41,8 +45,12 @@ struct match_game_t {
   std::vector<uint64_t> keys;      // key of every position, the first one included
 };
 
-// Sets the game to its first position; false for a FEN that the board refuses.
-bool match_game_start(match_game_t* game, const std::string& fen);
+// Sets the game to its first position; false for a FEN that the board refuses. With
+// `chess960` the FEN's castling rights are read as Chess960 ones.
+bool match_game_start(match_game_t* game, const std::string& fen, bool chess960 = false);
+// The coordinate text of a move in the UCI form of the game: a Chess960 castle is the
+// king's move to its own rook's square ("e1h1", "b1a1").
+std::string match_game_move_text(const match_game_t* game, int move);
 // The legal move whose coordinate text is exactly `text`, or NoMove.
 int match_game_find_move(match_game_t* game, const std::string& text);
 // Plays a legal move and keeps its SAN and its comment.

@@ -208,6 +208,7 @@ void pgn_attach(pgn_reader_t* reader, FILE* file, const char* name) {
   reader->line = 1;
   reader->line_start = true;
   reader->has_pushed = false;
+  reader->chess960 = false;
   // A byte-order mark at the start of a file is no text.
   if (reader_peek(reader) == 0xEF) {
     const unsigned char* b = reader->buffer.data() + reader->buffer_pos;
@@ -378,7 +379,8 @@ int pgn_read_game(pgn_reader_t* reader, pgn_game_t* game) {
     if (!game->error.empty()) return;
     if (game->fen.empty()) {
       board_from_fen(&board, StartFen);
-    } else if (!board_from_fen_checked(&board, game->fen.c_str(), &fen_error_pos)) {
+    } else if (!board_from_fen_checked(&board, game->fen.c_str(), &fen_error_pos,
+                                       reader->chess960)) {
       game_error(game, fen_line, "bad FEN", game->fen);
       return;
     }

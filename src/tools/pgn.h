@@ -43,6 +43,7 @@ struct pgn_reader_t {
   bool line_start;  // the next character begins a line (a '%' there escapes the line)
   bool has_pushed;  // one token handed back by the game reader
   pgn_token_t pushed;
+  bool chess960;  // FEN tags are read with Chess960 castling rights (off when opened)
 };
 
 // One game as read: its tags, the positions it went through and the moves played.

@@ -27,11 +27,13 @@ const tool_command_t ToolCommands[] = {
     {"bench", tool_bench, "bench [DEPTH] [THREADS] [NAME=VALUE...]"},
     {"book", book_main, "book build OUT PGN... [--plies N] [--min-count N] | book show BOOK [FEN]"},
     {"match", tool_match,
-     "match --engine CMD [NAME=VALUE...] --engine CMD [NAME=VALUE...] (--tc BASE[+INC] | "
-     "--nodes N | --depth N) [--openings FILE.pgn] [--plies N] [--games N] [--concurrency N] "
-     "[--pgn OUT] [--sprt ELO0 ELO1 [--alpha A] [--beta B]] [--seed N] "
-     "[--adjudicate-draw MOVE N CP] [--adjudicate-win N CP] [--max-moves N] "
-     "[--time-margin MS] [--move-timeout S]"},
+     "match --engine name=NAME cmd=PROGRAM [option.NAME=VALUE...] [tc=...] --engine ... "
+     "[--each SETTING...] [--tc [MOVES/]BASE[+INC] | --st S | --nodes N | --depth N] "
+     "[--openings file=FILE [format=pgn|epd|chess960] [order=sequential|random] [plies=N] "
+     "[start=N]] [--variant fischerandom] [--games N] [--concurrency N] [--pgn OUT] "
+     "[--log FILE] [--resume STATE] [--report N] [--sprt ELO0 ELO1 [--alpha A] [--beta B]] "
+     "[--draw movenumber=M movecount=N score=CP] [--resign movecount=N score=CP] [--tb PATH] "
+     "[--max-moves N] [--help]"},
 };
 
 int usage_all() {

@@ -18,81 +18,15 @@
 #include "movegen/list.h"
 #include "movegen/move_gen.h"
 #include "shell/startup.h"
+#include "tb/tb.h"
 #include "test_support.h"
 #include "tools/match_game.h"
+#include "tools/match_openings.h"
 #include "tools/match_stats.h"
 #include "tools/pgn.h"
 #include "tools/uci_client.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------------------
-// Statistics
-
-// score s = (W + D/2) / N; Elo = -400 log10(1/s - 1); per-game variance
-// v = (W (1-s)^2 + D (1/2-s)^2 + L s^2) / N; interval s +- 1.96 sqrt(v/N) in Elo.
-TEST(MatchStats, EloAndErrorFromWinsDrawsLosses) {
-  struct elo_case_t {
-    match_stats_t stats;
-    double score, elo, low, high;
-  };
-  const elo_case_t cases[] = {
-      // s = 0.7, Elo = -400 log10(3/7) = 147.19; v = .6*.09 + .2*.04 + .2*.49 = 0.16,
-      // sqrt(v/100) = 0.04, s +- 0.0784 = 0.6216 .. 0.7784 -> 86.23 .. 218.25
-      {{60, 20, 20}, 0.7, 147.19, 86.23, 218.25},
-      // s = 0.5, v = 0.25, sqrt(v/20) = 0.1118, 0.2809 .. 0.7191 -> -163.32 .. 163.32
-      {{10, 0, 10}, 0.5, 0.0, -163.32, 163.32},
-      // s = 0.6, Elo = -400 log10(2/3) = 70.44; v = .3*.16 + .6*.01 + .1*.36 = 0.09,
-      // sqrt(v/100) = 0.03, 0.5412 .. 0.6588 -> 28.69 .. 114.30
-      {{30, 60, 10}, 0.6, 70.44, 28.69, 114.30},
-  };
-  for (const elo_case_t& c : cases) {
-    const match_elo_t elo = match_stats_elo(&c.stats);
-    EXPECT_NEAR(elo.score, c.score, 1e-9);
-    EXPECT_NEAR(elo.elo, c.elo, 0.01);
-    EXPECT_NEAR(elo.low, c.low, 0.01);
-    EXPECT_NEAR(elo.high, c.high, 0.01);
-    EXPECT_NEAR(elo.error, (c.high - c.low) / 2, 0.01);
-  }
-  const match_stats_t all_won = {5, 0, 0};
-  EXPECT_TRUE(std::isinf(match_stats_elo(&all_won).elo));
-  EXPECT_GT(match_stats_elo(&all_won).elo, 0);
-  const match_stats_t none = {0, 0, 0};
-  EXPECT_EQ(match_stats_elo(&none).elo, 0);
-}
-
-// s0 = 0.5 (Elo 0) and s1 = 1 / (1 + 10^(-10/400)) = 0.514387 (Elo 10);
-// LLR = N (s1 - s0) (2x - s0 - s1) / (2v) with x and v of the elo cases above.
-TEST(MatchStats, SprtLogLikelihoodRatioAndDecision) {
-  struct sprt_case_t {
-    match_stats_t stats;
-    double llr;
-    int decision;
-  };
-  const sprt_case_t cases[] = {
-      // 100 * 0.014387 * (1.4 - 1.014387) / 0.32 = 1.7337
-      {{60, 20, 20}, 1.7337, SprtContinue},
-      // the same rates over twice the games: twice the LLR, past log(0.95/0.05) = 2.944
-      {{120, 40, 40}, 3.4674, SprtAcceptH1},
-      // 100 * 0.014387 * (0.6 - 1.014387) / 0.32 = -1.8631
-      {{20, 20, 60}, -1.8631, SprtContinue},
-      {{40, 40, 120}, -3.7262, SprtAcceptH0},
-      // no spread yet (every game drawn, or every game won): no evidence either way
-      {{0, 30, 0}, 0.0, SprtContinue},
-      {{30, 0, 0}, 0.0, SprtContinue},
-  };
-  for (const sprt_case_t& c : cases) {
-    const match_sprt_t sprt = match_stats_sprt(&c.stats, 0, 10, 0.05, 0.05);
-    EXPECT_NEAR(sprt.llr, c.llr, 1e-3);
-    EXPECT_EQ(sprt.decision, c.decision) << c.stats.wins << "-" << c.stats.draws;
-    EXPECT_NEAR(sprt.lower, -2.9444, 1e-4);
-    EXPECT_NEAR(sprt.upper, 2.9444, 1e-4);
-  }
-  // log(beta / (1 - alpha)) and log((1 - beta) / alpha) with alpha 0.05, beta 0.1
-  const match_sprt_t bounds = match_stats_sprt(&cases[0].stats, 0, 10, 0.05, 0.1);
-  EXPECT_NEAR(bounds.lower, -2.2513, 1e-4);
-  EXPECT_NEAR(bounds.upper, 2.8904, 1e-4);
-}
 
 // ---------------------------------------------------------------------------------------
 // SAN and the rules
@@ -212,9 +146,10 @@ struct played_t {
   int unreadable = 0;
 };
 
-played_t play_match(std::vector<std::string> args, const std::string& name) {
+played_t play_match(std::vector<std::string> args, const std::string& name, bool chess960 = false) {
   const std::string pgn = temp_file(name + ".pgn");
   std::remove(pgn.c_str());
+  std::remove((pgn + ".state").c_str());
   args.insert(args.begin(), "match");
   args.push_back("--pgn");
   args.push_back(pgn);
@@ -222,6 +157,7 @@ played_t play_match(std::vector<std::string> args, const std::string& name) {
   played.run = run_tool(args, 120000);
   pgn_reader_t reader;
   if (pgn_open(&reader, pgn.c_str())) {
+    reader.chess960 = chess960;
     pgn_game_t game;
     int got;
     while ((got = pgn_read_game(&reader, &game)) != PgnGameNone) {
@@ -234,6 +170,7 @@ played_t play_match(std::vector<std::string> args, const std::string& name) {
     pgn_close(&reader);
   }
   std::remove(pgn.c_str());
+  std::remove((pgn + ".state").c_str());
   return played;
 }
 
@@ -376,6 +313,13 @@ TEST_F(MatchRun, AdjudicationAndLengthLimitEndGamesEarly) {
        "W-D-L 2-0-0",
        "adjudicated win 2",
        4},
+      // both see -500 for themselves: White, the first to have done so twice, resigns
+      {"cp=-500",
+       "cp=-500",
+       {"--resign", "movecount=2", "score=400"},
+       "W-D-L 1-0-1",
+       "resignation 2",
+       3},
       // both claim +500 for themselves: no agreement, the game runs to the length limit
       {"cp=500",
        "cp=500",
@@ -544,22 +488,374 @@ TEST_F(MatchRun, SprtStopsTheMatchWhenItDecides) {
   EXPECT_NE(sprt[0].find(": H1 accepted"), std::string::npos) << sprt[0];
   const int games = static_cast<int>(played.games.size());
   EXPECT_GT(games, 4);
-  EXPECT_LT(games, 30);
-  // the LLR printed is the one of the W-D-L printed
-  int wins = 0, draws = 0;
+  EXPECT_LT(games, 100);  // stopped early
+  // the LLR printed is the one of the games written
+  match_stats_t stats = match_stats_t();
   for (const pgn_game_t& game : played.games) {
-    if (game.result == "1/2-1/2") {
-      draws++;
-    } else {
-      wins++;
-    }
+    match_stats_add_game(&stats, std::stoi(tag(game, "Round")) - 1,
+                         game.result == "1/2-1/2" ? 1 : 2);
   }
-  const match_stats_t stats = {wins, draws, 0};
   const match_sprt_t expected = match_stats_sprt(&stats, 0, 50, 0.05, 0.05);
   char llr[32];
   snprintf(llr, sizeof llr, "LLR %.3f,", expected.llr);
   EXPECT_NE(sprt[0].find(llr), std::string::npos) << sprt[0] << " " << llr;
   EXPECT_EQ(lines_with(played.run.out, "game ").size(), played.games.size());
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream file(path);
+  file << text;
+}
+
+TEST_F(MatchRun, EnginesWithNamesGoIntoThePgnTheReportAndTheLog) {
+  const std::string log = temp_file("names.log");
+  std::remove(log.c_str());
+  const played_t played = play_match(
+      {"--each", "option.OwnBook=false", "nodes=1000", "--engine", "name=dev",
+       "cmd=" + engine_command(), "option.History Pruning=false", "--engine", "name=base",
+       "cmd=" + engine_command(), "--games", "2", "--max-moves", "10", "--log", log},
+      "names");
+  ASSERT_EQ(played.run.status, 0) << played.run.err;
+  ASSERT_EQ(played.games.size(), 2u);
+  EXPECT_EQ(tag(played.games[0], "White"), "dev");
+  EXPECT_EQ(tag(played.games[0], "Black"), "base");
+  EXPECT_EQ(tag(played.games[1], "White"), "base");
+  EXPECT_EQ(tag(played.games[0], "TimeControl"), "-");
+  EXPECT_EQ(lines_with(played.run.out, "dev vs base: W-D-L ").size(), 1u) << played.run.out;
+  EXPECT_TRUE(has_line(played.run.out, "dev: time losses 0, crashes 0, illegal moves 0"));
+  // every line both ways, with the time and the engine's name
+  const std::string text = read_text(log);
+  std::remove(log.c_str());
+  int to_dev = 0, from_base = 0;
+  for (const std::string& line : split_lines(text)) {
+    to_dev += line.find(" dev > go nodes 1000") != std::string::npos;
+    from_base += line.find(" base < bestmove ") != std::string::npos;
+  }
+  EXPECT_GE(to_dev, 10);
+  EXPECT_GE(from_base, 10);
+  EXPECT_NE(text.find(" dev > setoption name History Pruning value false"), std::string::npos);
+}
+
+// Each fails before the first game, with the reason in its words.
+TEST_F(MatchRun, AMistypedOptionOrAMissingProgramEndsTheMatchBeforeItBegins) {
+  const std::string talker = temp_file("talker.sh");
+  write_text(talker, "read line\necho 'cannot read weights.bin' >&2\nexit 3\n");
+  struct start_case_t {
+    std::vector<std::string> engine;
+    std::string error;
+  };
+  const start_case_t cases[] = {
+      {{"name=dev", "cmd=" + engine_command(), "option.Hashh=16"},
+       "match: engine 2 (dev): option \"Hashh\" is not one the engine announces"},
+      {{"name=dev", "cmd=/x/y"},
+       "match: engine 2 (dev): cannot run /x/y: No such file or directory"},
+      {{"name=dev", "cmd=" + engine_command(), "dir=/no/such/folder"},
+       "match: engine 2 (dev): cannot enter /no/such/folder: No such file or directory"},
+      {{"name=dev", "cmd=sh", "args=" + talker},
+       "match: engine 2 (dev): the engine exited before \"uciok\" (it said: \"cannot read "
+       "weights.bin\")"},
+  };
+  for (const start_case_t& c : cases) {
+    std::vector<std::string> args = {"--engine", "cmd=" + engine_command(), "--engine"};
+    args.insert(args.end(), c.engine.begin(), c.engine.end());
+    args.insert(args.end(), {"--nodes", "1000"});
+    const played_t played = play_match(args, "start");
+    EXPECT_EQ(played.run.status, 1) << c.error;
+    EXPECT_EQ(played.run.err, c.error + "\n");
+    EXPECT_EQ(played.games.size(), 0u);
+  }
+  std::remove(talker.c_str());
+}
+
+TEST_F(MatchRun, HelpListsEveryFlagAndABadArgumentIsNamed) {
+  const run_result_t help = run_tool({"match", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* flag : {"--engine",
+                           "--each",
+                           "--tc",
+                           "--st",
+                           "--nodes",
+                           "--depth",
+                           "--time-margin",
+                           "--move-timeout",
+                           "--openings",
+                           "--plies",
+                           "--seed",
+                           "--variant",
+                           "--games",
+                           "--concurrency",
+                           "--pgn",
+                           "--log",
+                           "--resume",
+                           "--report",
+                           "--sprt",
+                           "--alpha",
+                           "--beta",
+                           "--draw",
+                           "--resign",
+                           "--tb",
+                           "--max-moves",
+                           "--adjudicate-draw",
+                           "--adjudicate-win"}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + flag + " "), std::string::npos) << flag;
+  }
+  const run_result_t bad = run_tool(
+      {"match", "--engine", "cmd=a", "--engine", "cmd=b", "--nodes", "1", "--games", "many"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(split_lines(bad.err)[0],
+            "match: --games: expected a whole number from 1 to 1000000, not \"many\"");
+}
+
+// The scripted engine sleeps 0.3 s a move on a clock of 0.2 s + 0.1 s: each move overruns.
+// Within the margin the overrun is forgiven and the clock stands at 0, so that every later
+// "go" gives it the increment alone; without the margin it loses on time.
+TEST_F(MatchRun, AnOverrunWithinTheMarginIsForgivenAndLeavesTheIncrementAlone) {
+  const std::string log = temp_file("clock.log");
+  const std::string knights = " g1f3 g8f6 f3g1 f6g8";
+  struct clock_case_t {
+    std::string margin;
+    std::string ending;
+    std::string faults;
+  };
+  const clock_case_t cases[] = {
+      {"500", "endings: repetition 1", "time losses 0"},
+      {"0", "endings: flag 1", "time losses 1"},
+  };
+  for (const clock_case_t& c : cases) {
+    std::remove(log.c_str());
+    const played_t played = play_match(
+        {"--engine", "name=slow", "cmd=sh",
+         "args=" + test_data_path("match/scripted.sh") + " sleep=0.3" + knights, "--engine",
+         "name=fast", "cmd=sh", "args=" + test_data_path("match/scripted.sh") + knights, "--tc",
+         "0.2+0.1", "--time-margin", c.margin, "--games", "1", "--log", log},
+        "clock");
+    ASSERT_EQ(played.run.status, 0) << played.run.err;
+    EXPECT_TRUE(has_line(played.run.out, c.ending)) << played.run.out;
+    EXPECT_TRUE(has_line(played.run.out, "slow: " + c.faults + ", crashes 0, illegal moves 0"))
+        << played.run.out;
+    std::vector<std::string> clocks;  // the slow engine's own clock in each "go"
+    for (const std::string& line : split_lines(read_text(log))) {
+      const size_t go = line.find(" slow > go wtime ");
+      if (go != std::string::npos)
+        clocks.push_back(line.substr(go + 17, line.find(' ', go + 17) - go - 17));
+    }
+    if (c.margin == "500") {
+      EXPECT_EQ(clocks, (std::vector<std::string>{"200", "100", "100", "100"}));
+    } else {
+      EXPECT_EQ(clocks, (std::vector<std::string>{"200"}));
+    }
+  }
+  std::remove(log.c_str());
+}
+
+TEST_F(MatchRun, EpdOpeningsWithTheirClocksAndABadLineLeftOut) {
+  const std::string epd = temp_file("openings.epd");
+  write_text(epd,
+             "# two positions and a line that is none\n"
+             "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - hmvc 2; fmvn 3;\n"
+             "\n"
+             "8/8/4k3/8/8/4K3/4P3/8 b - - id \"pawn ending\";\n"
+             "this is no position\n");
+  const played_t played = play_match(
+      {"--engine", engine_command(), "OwnBook=false", "--engine", engine_command(), "OwnBook=false",
+       "--nodes", "1000", "--openings", epd, "--games", "4", "--max-moves", "5"},
+      "epd");
+  std::remove(epd.c_str());
+  ASSERT_EQ(played.run.status, 0) << played.run.err;
+  EXPECT_NE(played.run.err.find("1 openings that cannot be read are left out"), std::string::npos)
+      << played.run.err;
+  ASSERT_EQ(played.games.size(), 4u) << played.run.out;
+  const char* const fens[] = {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                              "8/8/4k3/8/8/4K3/4P3/8 b - - 0 1"};
+  for (const pgn_game_t& game : played.games) {
+    const int round = std::stoi(tag(game, "Round"));
+    EXPECT_EQ(tag(game, "FEN"), fens[(round - 1) / 2]) << round;
+  }
+}
+
+// Castles in Chess960 are the king's move to its own rook: the tool reads them so, sends
+// them back so in the position command, and writes them as O-O and O-O-O.
+TEST_F(MatchRun, Chess960GamesCastleBothWaysAndCarryTheirVariant) {
+  const std::string epd = temp_file("castles.epd");
+  const std::string log = temp_file("castles.log");
+  std::remove(log.c_str());
+  write_text(epd, "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w KQkq -\n");
+  const played_t scripted =
+      play_match({"--variant", "fischerandom", "--engine", "cmd=sh",
+                  "args=" + test_data_path("match/scripted.sh") + " b1e1 b8a8", "--engine",
+                  "cmd=sh", "args=" + test_data_path("match/scripted.sh") + " b1e1 b8a8", "--depth",
+                  "1", "--openings", epd, "--games", "2", "--max-moves", "1", "--log", log},
+                 "castles", true);
+  ASSERT_EQ(scripted.run.status, 0) << scripted.run.err;
+  ASSERT_EQ(scripted.games.size(), 2u) << scripted.run.out;
+  for (const pgn_game_t& game : scripted.games) {
+    EXPECT_EQ(tag(game, "Variant"), "fischerandom");
+    ASSERT_EQ(game.moves.size(), 2u);
+    // O-O puts the king on g1, O-O-O on c8
+    EXPECT_TRUE(move_is_castle(game.moves[0]));
+    EXPECT_EQ(move_text(game.moves[0]), "b1g1");
+    EXPECT_TRUE(move_is_castle(game.moves[1]));
+    EXPECT_EQ(move_text(game.moves[1]), "b8c8");
+  }
+  const std::string text = read_text(log);
+  EXPECT_NE(text.find("> setoption name UCI_Chess960 value true"), std::string::npos);
+  EXPECT_NE(text.find("> position fen rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w KQkq - 0 1 moves "
+                      "b1e1\n"),
+            std::string::npos)
+      << text;
+  std::remove(epd.c_str());
+  std::remove(log.c_str());
+
+  // the engine against itself from numbered start positions, every move checked legal
+  const played_t played =
+      play_match({"--variant", "fischerandom", "--engine", engine_command(), "OwnBook=false",
+                  "--engine", engine_command(), "OwnBook=false", "--nodes", "2000", "--openings",
+                  "format=chess960", "start=100", "--games", "4", "--max-moves", "40"},
+                 "chess960", true);
+  ASSERT_EQ(played.run.status, 0) << played.run.err;
+  ASSERT_EQ(played.games.size(), 4u) << played.run.out;
+  EXPECT_EQ(played.unreadable, 0);
+  for (const pgn_game_t& game : played.games) {
+    EXPECT_EQ(tag(game, "Variant"), "fischerandom");
+    EXPECT_NE(tag(game, "Termination"), "rules infraction") << played.run.out;
+  }
+  EXPECT_EQ(tag(played.games[0], "FEN"), match_openings_chess960_fen(99));
+  EXPECT_EQ(lines_with(played.run.out, "Quillfin 1.0 QZ: time losses 0, crashes 0, illegal moves 0")
+                .size(),
+            1u)
+      << played.run.out;
+}
+
+TEST_F(MatchRun, TablebasesAdjudicateBeforeAnyMove) {
+  if (!TbBuilt) GTEST_SKIP() << "built without the tablebase library";
+  const std::string epd = temp_file("endings.epd");
+  write_text(epd,
+             "4k3/8/8/8/8/8/8/3QK3 w - -\n"    // a win for White
+             "4k3/8/8/3r4/8/8/8/4K2R w - -\n"  // drawn
+  );
+  // the illegal mover would lose at its first move: the tables end the games first
+  const played_t played =
+      play_match({"--engine", script("illegal.sh"), "--engine", engine_command(), "--nodes", "1000",
+                  "--openings", epd, "--games", "4", "--tb", test_data_path("syzygy")},
+                 "tablebase");
+  std::remove(epd.c_str());
+  ASSERT_EQ(played.run.status, 0) << played.run.err;
+  ASSERT_EQ(played.games.size(), 4u) << played.run.out;
+  const char* const results[] = {"1-0", "1-0", "1/2-1/2", "1/2-1/2"};
+  for (const pgn_game_t& game : played.games) {
+    const int round = std::stoi(tag(game, "Round"));
+    EXPECT_EQ(game.result, results[round - 1]) << round;
+    EXPECT_EQ(game.moves.size(), 0u);
+    EXPECT_EQ(tag(game, "Termination"), "adjudication");
+  }
+  EXPECT_TRUE(has_line(played.run.out, "endings: tablebase 4")) << played.run.out;
+  EXPECT_EQ(lines_with(played.run.out, "Cheater vs Quillfin 1.0 QZ: W-D-L 1-2-1").size(), 1u)
+      << played.run.out;
+}
+
+// Reads the output of a running tool until a line starts with `prefix`.
+bool wait_for_line(engine_t* tool, const std::string& prefix, std::string* out) {
+  std::string line;
+  while (engine_read_line(tool, &line, 60000)) {
+    *out += line + "\n";
+    if (line.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
+// The games as the summary compares them: round, players, result and moves.
+std::vector<std::string> game_texts(const played_t& played) {
+  std::vector<std::string> texts;
+  for (const pgn_game_t& game : played.games) {
+    std::string text = tag(game, "Round") + " " + tag(game, "White") + " - " + tag(game, "Black") +
+                       " " + game.result + ":";
+    for (const uint16_t move : game.moves) text += " " + move_text(move);
+    texts.push_back(text);
+  }
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+TEST_F(MatchRun, AnInterruptedMatchResumedEndsAsOneRunStraightThrough) {
+  const std::vector<std::string> args = {"--engine",
+                                         engine_command(),
+                                         "OwnBook=false",
+                                         "--engine",
+                                         engine_command(),
+                                         "OwnBook=false",
+                                         "History Pruning=false",
+                                         "--nodes",
+                                         "2000",
+                                         "--openings",
+                                         test_data_path("match/openings.pgn"),
+                                         "--games",
+                                         "8",
+                                         "--max-moves",
+                                         "40",
+                                         "--report",
+                                         "2"};
+  const played_t straight = play_match(args, "straight");
+  ASSERT_EQ(straight.run.status, 0) << straight.run.err;
+  ASSERT_EQ(straight.games.size(), 8u);
+
+  const std::string pgn = temp_file("resumed.pgn"), state = pgn + ".state";
+  std::remove(pgn.c_str());
+  std::remove(state.c_str());
+  std::vector<std::string> argv = {QUILLFIN_TOOL, "match"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.insert(argv.end(), {"--pgn", pgn});
+  engine_t tool;
+  ASSERT_TRUE(engine_open(&tool, argv));
+  std::string first;
+  ASSERT_TRUE(wait_for_line(&tool, "game 3/8:", &first)) << first;
+  kill(tool.pid, SIGINT);
+  std::string line;
+  while (engine_read_line(&tool, &line, 60000)) first += line + "\n";
+  EXPECT_EQ(engine_close(&tool), 128 + SIGINT) << first;
+  EXPECT_NE(first.find("match interrupted after "), std::string::npos) << first;
+  EXPECT_NE(first.find("--resume " + state), std::string::npos) << first;
+  EXPECT_EQ(lines_with(first, "Elo: ").size(), 1u) << first;
+
+  // the state file alone continues it; the PGN then holds every game once
+  const run_result_t second = run_tool({"match", "--resume", state}, 120000);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find("match: resumed from " + state), std::string::npos) << second.out;
+  played_t resumed;
+  pgn_reader_t reader;
+  ASSERT_TRUE(pgn_open(&reader, pgn.c_str()));
+  pgn_game_t game;
+  while (pgn_read_game(&reader, &game) == PgnGameOk) resumed.games.push_back(game);
+  pgn_close(&reader);
+  std::remove(pgn.c_str());
+  std::remove(state.c_str());
+  EXPECT_EQ(game_texts(resumed), game_texts(straight));
+  for (const char* prefix : {"Quillfin 1.0 QZ vs ", "pentanomial ", "Elo: ", "endings: "}) {
+    EXPECT_EQ(lines_with(second.out, prefix), lines_with(straight.run.out, prefix)) << prefix;
+  }
+  // a status line every 2 pairs, with the pentanomial counts
+  EXPECT_EQ(lines_with(straight.run.out, "status: ").size(), 2u) << straight.run.out;
+
+  for (const std::vector<std::string>& missing :
+       {std::vector<std::string>{"match", "--resume", state}, [&] {
+          std::vector<std::string> again = {"match"};
+          again.insert(again.end(), args.begin(), args.end());
+          again.insert(again.end(), {"--resume", state});
+          return again;
+        }()}) {
+    const run_result_t none = run_tool(missing);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err.find("match: cannot read " + state + ": No such file or directory"), 0u)
+        << none.err;
+  }
 }
 
 }  // namespace
