@@ -9,6 +9,7 @@
 #include "board/square.h"
 #include "search/search.h"
 #include "shell/option.h"
+#include "tb/tb_files.h"
 
 #ifdef QUILLFIN_TB
 #include <pthread.h>
@@ -18,8 +19,6 @@
 int TbPieceLimit = 0;
 
 namespace {
-
-enum { TbPathSize = 4096 };
 
 // The path opened last, and the largest table it holds (0 while no path is open).
 char OpenPath[TbPathSize] = "";
@@ -72,12 +71,11 @@ void tb_set_path(const char* path) {
     send("info string Syzygy tables off");
     return;
   }
-  Largest = tb_init(path) ? int(TB_LARGEST) : 0;
-  if (Largest > 0) {
-    send("info string Syzygy tables of up to %d men found in %s", Largest, path);
-  } else {
-    send("info string no Syzygy tables found in %s", path);
-  }
+  // The library is given only the files that passed the checks, linked into a folder of
+  // the engine's own; with none it keeps what it holds, unused.
+  char folder[TbPathSize];
+  int men = tb_files_gather(path, folder);
+  Largest = men > 0 && tb_init(folder) ? int(TB_LARGEST) : 0;
 }
 
 void tb_position_from_board(const board_t* board, tb_position_t* pos) {
@@ -158,6 +156,8 @@ bool tb_root_filter(list_t* list, const board_t* board) {
                                 pos.knights, pos.pawns, unsigned(board->halfmove_clock), 0, pos.ep,
                                 pos.white_to_move, results);
   if (root == TB_RESULT_FAILED) return false;  // the results are not filled then
+  // The library answered the root and each of its moves.
+  SearchCurrent.tb_hits += 1 + list->count;
 
   // Every legal move must have its answer, or the tables cannot be trusted here.
   int outcomes[MoveListCapacity];
