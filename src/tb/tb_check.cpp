@@ -409,7 +409,8 @@ const char* tb_check_bytes(const uint8_t* data, size_t size, const tb_material_t
       if (at > size) return "size smaller than the header declares";
     }
   }
-  if (size - at > 64 + 16) return "size larger than the header declares";
+  // The blocks end at a 64-byte boundary; 16 more bytes end every table.
+  if (size > ((at + 63) & ~size_t(63)) + 16) return "size larger than the header declares";
 
   for (int i = 0; i < TablesMax; i++) {
     if (pairs[i].positions == 0) continue;
