@@ -230,7 +230,10 @@ int tb_files_gather(const char* path, char* folder) {
   }
   std::stable_sort(order.begin(), order.end(), probe_order);
 
+  // Header checks first, and every file that passes is linked; then the new ones are
+  // proved in one child after another, each refusal taking its link away.
   std::vector<std::string> linked;
+  std::vector<candidate_t*> unproved;
   for (candidate_t* c : order) {
     if (!c->reason.empty()) continue;
     if (std::find(linked.begin(), linked.end(), c->name) != linked.end()) {
@@ -238,21 +241,28 @@ int tb_files_gather(const char* path, char* folder) {
       continue;
     }
     if (!c->known) c->reason = header_check(*c);
-    if (c->reason.empty()) {
-      if (symlink(c->path.c_str(), link_path(*c).c_str()) != 0) {
-        c->reason = std::string("cannot be linked: ") + strerror(errno);
-        continue;  // no verdict on the file itself
-      }
-      if (!c->known) {
-        const char* why = tb_proof_run(Folder, &c->material, TbProofTimeMs);
-        if (why != nullptr) {
-          c->reason = why;
-          unlink(link_path(*c).c_str());
-        }
-      }
+    if (c->reason.empty() && symlink(c->path.c_str(), link_path(*c).c_str()) != 0) {
+      c->reason = std::string("cannot be linked: ") + strerror(errno);
+      continue;  // no verdict on the file itself
     }
-    if (!c->known) verdict_keep(*c);
-    if (c->reason.empty()) linked.push_back(c->name);
+    if (c->reason.empty()) {
+      linked.push_back(c->name);
+      if (!c->known) unproved.push_back(c);
+    } else if (!c->known) {
+      verdict_keep(*c);
+    }
+  }
+  std::vector<tb_material_t> materials;
+  for (const candidate_t* c : unproved) materials.push_back(c->material);
+  auto refuse = [](int index, const char* reason, void* context) {
+    candidate_t* c = (*static_cast<std::vector<candidate_t*>*>(context))[index];
+    c->reason = reason;
+    unlink(link_path(*c).c_str());
+  };
+  tb_proof_batch(Folder, materials.data(), int(materials.size()), TbProofTimeMs, refuse, &unproved);
+  for (candidate_t* c : unproved) {
+    verdict_keep(*c);
+    if (!c->reason.empty()) linked.erase(std::find(linked.begin(), linked.end(), c->name));
   }
 
   int largest = 0;

@@ -80,9 +80,8 @@ bool place(const tb_material_t* m, bool flipped, bool white_to_move, uint64_t* s
 }
 
 #ifdef QUILLFIN_TB
-// In the child: opens the folder's tables and probes the sample. Returns the exit status.
-int prove(const char* folder, const tb_material_t* m) {
-  if (!tb_init(folder)) return 2;
+// In the child: probes the sample of one table's material.
+void prove(const tb_material_t* m) {
   char fen[100];
   for (int i = 0; i < SamplePositions; i++) {
     tb_proof_position(m, i, fen);
@@ -100,7 +99,84 @@ int prove(const char* folder, const tb_material_t* m) {
                    pos.knights, pos.pawns, 0, 0, 0, pos.white_to_move);
     }
   }
-  return 0;
+}
+
+// Runs one child over tables first .. count - 1; returns the index of the first table it
+// did not finish (count when it finished them all), with the reason in `reason`.
+int batch_child(const char* folder, const tb_material_t* tables, int first, int count, int time_ms,
+                char* reason, size_t reason_size) {
+  int done[2];
+  if (pipe(done) != 0) {
+    snprintf(reason, reason_size, "no pipe for the probe");
+    return first;
+  }
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(done[0]);
+    close(done[1]);
+    snprintf(reason, reason_size, "no process for the probe");
+    return first;
+  }
+  if (pid == 0) {
+    // The child says nothing on the engine's output: the library's own messages go nowhere.
+    close(done[0]);
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) {
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+    }
+    if (!tb_init(folder)) _exit(2);
+    for (int i = first; i < count; i++) {
+      prove(&tables[i]);
+      if (write(done[1], "1", 1) != 1) _exit(3);  // one byte per table proved
+    }
+    _exit(0);
+  }
+  close(done[1]);
+  // The child's end of the pipe closes when it ends, however it ends. Each table has its
+  // own time, from the end of the one before (the first's includes opening the tables).
+  int next = first;
+  bool ended = false;
+  double deadline = now_ms() + time_ms;
+  while (!ended && next < count) {
+    int left = int(deadline - now_ms());
+    if (left <= 0) break;
+    struct pollfd fd = {done[0], POLLIN, 0};
+    int ready = poll(&fd, 1, left);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char bytes[64];
+    ssize_t got = read(done[0], bytes, sizeof bytes);
+    if (got <= 0) {
+      ended = true;
+    } else {
+      next += int(got);
+      deadline = now_ms() + time_ms;
+    }
+  }
+  close(done[0]);
+  int raw = 0;
+  if (next < count && !ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+    snprintf(reason, reason_size, "probing it took longer than %d ms", time_ms);
+    return next;
+  }
+  while (waitpid(pid, &raw, 0) < 0) {
+    if (errno != EINTR) {
+      snprintf(reason, reason_size, "the probe's process was lost");
+      return next;
+    }
+  }
+  if (next >= count) return next;
+  if (WIFSIGNALED(raw)) {
+    int sig = WTERMSIG(raw);
+    snprintf(reason, reason_size, "probing it %s (signal %d)",
+             sig == SIGABRT ? "failed an assertion of the library" : "crashed the library", sig);
+  } else {
+    snprintf(reason, reason_size, "the library could not open it");
+  }
+  return next;
 }
 #endif
 
@@ -124,68 +200,31 @@ void tb_proof_position(const tb_material_t* m, int index, char* fen) {
   snprintf(fen, 100, "%s", "8/8/8/8/8/8/8/K6k w - - 0 1");
 }
 
-const char* tb_proof_run(const char* folder, const tb_material_t* m, int time_ms) {
+void tb_proof_batch(const char* folder, const tb_material_t* tables, int count, int time_ms,
+                    void (*refuse)(int index, const char* reason, void* context), void* context) {
 #ifdef QUILLFIN_TB
-  static char reason[96];
-  int done[2];
-  if (pipe(done) != 0) return "no pipe for the probe";
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(done[0]);
-    close(done[1]);
-    return "no process for the probe";
+  char reason[96];
+  for (int first = 0; first < count;) {
+    int stopped = batch_child(folder, tables, first, count, time_ms, reason, sizeof reason);
+    if (stopped >= count) break;
+    refuse(stopped, reason, context);
+    first = stopped + 1;
   }
-  if (pid == 0) {
-    // The child says nothing on the engine's output: the library's own messages go nowhere.
-    close(done[0]);
-    int null_fd = open("/dev/null", O_WRONLY);
-    if (null_fd >= 0) {
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-    }
-    int status = prove(folder, m);
-    if (status == 0 && write(done[1], "1", 1) != 1) status = 3;
-    _exit(status);
-  }
-  close(done[1]);
-  // The child's end of the pipe closes when it ends, however it ends.
-  char byte = 0;
-  bool finished = false, said_done = false;
-  double deadline = now_ms() + time_ms;
-  while (!finished) {
-    int left = int(deadline - now_ms());
-    if (left <= 0) break;
-    struct pollfd fd = {done[0], POLLIN, 0};
-    int ready = poll(&fd, 1, left);
-    if (ready < 0) continue;  // interrupted
-    if (ready == 0) break;
-    ssize_t got = read(done[0], &byte, 1);
-    if (got == 1) said_done = true;
-    if (got <= 0 || said_done) finished = true;
-  }
-  close(done[0]);
-  int raw = 0;
-  if (!finished) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &raw, 0);
-    snprintf(reason, sizeof reason, "probing it took longer than %d ms", time_ms);
-    return reason;
-  }
-  while (waitpid(pid, &raw, 0) < 0) {
-    if (errno != EINTR) return "the probe's process was lost";
-  }
-  if (WIFSIGNALED(raw)) {
-    int sig = WTERMSIG(raw);
-    snprintf(reason, sizeof reason, "probing it %s (signal %d)",
-             sig == SIGABRT ? "failed an assertion of the library" : "crashed the library", sig);
-    return reason;
-  }
-  if (!said_done || !WIFEXITED(raw) || WEXITSTATUS(raw) != 0) return "the library could not open it";
-  return nullptr;
 #else
   (void)folder;
-  (void)m;
+  (void)tables;
+  (void)count;
   (void)time_ms;
-  return nullptr;
+  (void)refuse;
+  (void)context;
 #endif
+}
+
+const char* tb_proof_run(const char* folder, const tb_material_t* material, int time_ms) {
+  static char reason[96];
+  reason[0] = '\0';
+  tb_proof_batch(
+      folder, material, 1, time_ms,
+      [](int, const char* why, void*) { snprintf(reason, sizeof reason, "%s", why); }, nullptr);
+  return reason[0] != '\0' ? reason : nullptr;
 }

@@ -6,11 +6,19 @@
 
 #include "tb/tb_check.h"
 
-enum { TbProofTimeMs = 1000 };  // a child that has not finished by then is killed
+enum { TbProofTimeMs = 1000 };  // a child that has not finished a table by then is killed
 
-// Opens the tables of `folder` in a child and probes positions of `material` there (the
-// win/draw/loss probe for a .rtbw file, the root probe for a .rtbz file), for at most
-// `time_ms` milliseconds. nullptr when the child finished its probes, else why not.
+// Proves `count` tables of `folder`, in their order, in as few children as faults allow:
+// a child opens the folder's tables and probes positions of each table's material in turn
+// (the win/draw/loss probe for a .rtbw file, the root probe for a .rtbz file), with
+// `time_ms` milliseconds for each. When a child dies or runs out of time, `refuse` is
+// called with the index of the table it was at and the reason; it must take that table
+// out of the folder, and a new child goes on with the next one. A table's probes must
+// reach only tables before it in the order (fewer men, or fewer pawns).
+void tb_proof_batch(const char* folder, const tb_material_t* tables, int count, int time_ms,
+                    void (*refuse)(int index, const char* reason, void* context), void* context);
+
+// The proof of a single table: nullptr when its child finished, else why not.
 const char* tb_proof_run(const char* folder, const tb_material_t* material, int time_ms);
 
 // Writes into `fen` (at least 100 bytes) the `index`-th legal position of `material` in a

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -236,6 +237,35 @@ TEST_F(TbProof, DistanceTablesAreProvedThroughTheRootProbe) {
   // Under another table's name, the library asserts on the missing pieces.
   write("KRvK.rtbz", table_bytes("KQvK.rtbz"));
   EXPECT_NE(tb_proof_run(folder_, &dtz, 5000), nullptr);
+}
+
+// One child proves table after table; the ones its children die on are refused, each
+// with its own reason, and the tables after them are still proved.
+TEST_F(TbProof, BatchRefusesOnlyTheTablesItsChildrenDieOn) {
+  const char* names[] = {"KQvK.rtbw", "KRvK.rtbw", "KPvK.rtbw", "KQvKB.rtbw", "KRvKR.rtbw"};
+  write("KQvK.rtbw", table_bytes("KQvK.rtbw"));
+  write("KRvK.rtbw", overwritten(table_bytes("KRvK.rtbw"), 16, 0xFF));
+  write("KPvK.rtbw", table_bytes("KPvK.rtbw"));
+  write("KQvKB.rtbw", overwritten(table_bytes("KQvKB.rtbw"), 64, 0));
+  write("KRvKR.rtbw", table_bytes("KRvKR.rtbw"));
+  std::vector<tb_material_t> tables(5);
+  for (int i = 0; i < 5; i++) ASSERT_TRUE(tb_name_read(names[i], &tables[i]));
+  struct refusal_t {
+    std::string folder;
+    std::vector<std::pair<int, std::string>> seen;
+  } refusals{folder_, {}};
+  auto refuse = [](int index, const char* reason, void* context) {
+    refusal_t* r = static_cast<refusal_t*>(context);
+    r->seen.push_back({index, reason});
+    const char* names[] = {"KQvK.rtbw", "KRvK.rtbw", "KPvK.rtbw", "KQvKB.rtbw", "KRvKR.rtbw"};
+    unlink((r->folder + "/" + names[index]).c_str());
+  };
+  tb_proof_batch(folder_, tables.data(), 5, 5000, refuse, &refusals);
+  ASSERT_EQ(refusals.seen.size(), 2u);
+  EXPECT_EQ(refusals.seen[0].first, 1);
+  EXPECT_NE(refusals.seen[0].second.find("assertion"), std::string::npos) << refusals.seen[0].second;
+  EXPECT_EQ(refusals.seen[1].first, 3);
+  EXPECT_NE(refusals.seen[1].second.find("crashed"), std::string::npos) << refusals.seen[1].second;
 }
 
 TEST(TbProofPositions, AreLegalPositionsOfTheMaterialWithBothColoursAndSides) {
