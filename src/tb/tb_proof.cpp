@@ -33,12 +33,6 @@ uint64_t next_random(uint64_t* state) {
   return *state * 0x2545F4914F6CDD1DULL;
 }
 
-double now_ms() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  return tv.tv_sec * 1000.0 + tv.tv_usec / 1000.0;
-}
-
 // Places the men of `material` at random, and keeps the placement when it is legal.
 bool place(const tb_material_t* m, bool flipped, bool white_to_move, uint64_t* seed, char* fen) {
   static const char Letters[] = "pnbrqk";
@@ -80,6 +74,12 @@ bool place(const tb_material_t* m, bool flipped, bool white_to_move, uint64_t* s
 }
 
 #ifdef QUILLFIN_TB
+double now_ms() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  return tv.tv_sec * 1000.0 + tv.tv_usec / 1000.0;
+}
+
 // In the child: probes the sample of one table's material.
 void prove(const tb_material_t* m) {
   char fen[100];
@@ -125,6 +125,13 @@ int batch_child(const char* folder, const tb_material_t* tables, int first, int 
       dup2(null_fd, 1);
       dup2(null_fd, 2);
     }
+    // A fault in the library ends the child by its signal, whatever handler the process
+    // had (a sanitizer's, for one, would turn it into an exit status).
+    struct sigaction plain;
+    memset(&plain, 0, sizeof plain);
+    plain.sa_handler = SIG_DFL;
+    const int faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+    for (int sig : faults) sigaction(sig, &plain, nullptr);
     if (!tb_init(folder)) _exit(2);
     for (int i = first; i < count; i++) {
       prove(&tables[i]);
