@@ -9,16 +9,19 @@
 #include "board/square.h"
 #include "search/search.h"
 #include "shell/option.h"
-#include "tb/tb_files.h"
 
 #ifdef QUILLFIN_TB
 #include <pthread.h>
 #include <tbprobe.h>
+
+#include "tb/tb_files.h"
 #endif
 
 int TbPieceLimit = 0;
 
 namespace {
+
+enum { TbPathSize = 4096 };
 
 // The path opened last, and the largest table it holds (0 while no path is open).
 char OpenPath[TbPathSize] = "";
@@ -73,7 +76,7 @@ void tb_set_path(const char* path) {
   }
   // The library is given only the files that passed the checks, linked into a folder of
   // the engine's own; with none it keeps what it holds, unused.
-  char folder[TbPathSize];
+  char folder[TbFolderSize];
   int men = tb_files_gather(path, folder);
   Largest = men > 0 && tb_init(folder) ? int(TB_LARGEST) : 0;
 }

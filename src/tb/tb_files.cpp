@@ -42,7 +42,7 @@ struct candidate_t {
   bool shadowed;       // an earlier part holds an accepted table of this name
 };
 
-char Folder[TbPathSize] = "";  // the private folder of links, made at the first check
+char Folder[TbFolderSize] = "";  // the private folder of links, made at the first check
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -68,7 +68,7 @@ bool folder_make() {
   if (Folder[0] != '\0') return true;
   const char* tmp = getenv("TMPDIR");
   if (tmp == nullptr || tmp[0] == '\0') tmp = "/tmp";
-  char name[TbPathSize];
+  char name[TbFolderSize];
   snprintf(name, sizeof name, "%s/quillfin-tb-XXXXXX", tmp);
   if (mkdtemp(name) == nullptr) return false;
   snprintf(Folder, sizeof Folder, "%s", name);
@@ -176,7 +176,7 @@ std::string part_read(const char* part, int index, std::vector<candidate_t>* can
 
 }  // namespace
 
-int tb_path_split(const char* path, char parts[][TbPathSize], int max) {
+int tb_path_split(const char* path, char parts[][TbFolderSize], int max) {
   int count = 0;
   const char* p = path;
   while (*p != '\0' && count < max) {
@@ -186,7 +186,7 @@ int tb_path_split(const char* path, char parts[][TbPathSize], int max) {
     const char* last = end;
     while (first < last && is_blank(*first)) first++;
     while (last > first && is_blank(last[-1])) last--;
-    if (last > first && size_t(last - first) < TbPathSize) {
+    if (last > first && size_t(last - first) < TbFolderSize) {
       memcpy(parts[count], first, size_t(last - first));
       parts[count][last - first] = '\0';
       count++;
@@ -197,7 +197,7 @@ int tb_path_split(const char* path, char parts[][TbPathSize], int max) {
 }
 
 int tb_files_gather(const char* path, char* folder) {
-  static char parts[TbPartsMax][TbPathSize];
+  static char parts[TbPartsMax][TbFolderSize];
   int part_count = tb_path_split(path, parts, TbPartsMax);
   folder[0] = '\0';
   if (part_count == 0) {
@@ -209,7 +209,7 @@ int tb_files_gather(const char* path, char* folder) {
     return 0;
   }
   folder_empty();
-  snprintf(folder, TbPathSize, "%s", Folder);
+  snprintf(folder, TbFolderSize, "%s", Folder);
 
   std::vector<candidate_t> candidates;
   std::vector<std::string> part_notes(part_count);

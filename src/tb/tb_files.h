@@ -6,17 +6,17 @@
 #pragma once
 
 enum {
-  TbPathSize = 4096,
-  TbPartsMax = 64,
+  TbFolderSize = 4096,  // a folder's name, its terminator included
+  TbPartsMax = 64,      // parts of a path list beyond these are dropped
 };
 
 // Splits a ':'-separated path list into its parts, without the blanks around each part;
 // empty parts are dropped. Returns the number of parts kept (at most TbPartsMax).
-int tb_path_split(const char* path, char parts[][TbPathSize], int max);
+int tb_path_split(const char* path, char parts[][TbFolderSize], int max);
 
 // Checks the tables of every part of `path`, sending one "info string" line per part and
 // one per refused file, and links the accepted ones into the private folder, whose name it
-// writes into `folder` (TbPathSize bytes). Returns the largest number of men among the
+// writes into `folder` (TbFolderSize bytes). Returns the largest number of men among the
 // accepted tables (0: none, and `folder` holds no table).
 int tb_files_gather(const char* path, char* folder);
 

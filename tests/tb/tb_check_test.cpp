@@ -310,7 +310,7 @@ TEST(TbPath, SplitDropsEmptyPartsRepeatedSeparatorsAndBlanks) {
       {" : \t: ", {}},
       {"", {}},
   };
-  static char parts[TbPartsMax][TbPathSize];
+  static char parts[TbPartsMax][TbFolderSize];
   for (const Case& c : cases) {
     int n = tb_path_split(c.path, parts, TbPartsMax);
     std::vector<std::string> got(parts, parts + n);
