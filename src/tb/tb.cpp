@@ -12,6 +12,8 @@
 #ifdef QUILLFIN_TB
 #include <pthread.h>
 #include <tbprobe.h>
+
+#include "tb/tb_files.h"
 #endif
 
 int TbPieceLimit = 0;
@@ -70,12 +72,11 @@ void tb_set_path(const char* path) {
     send("info string Syzygy tables off");
     return;
   }
-  Largest = tb_init(path) ? int(TB_LARGEST) : 0;
-  if (Largest > 0) {
-    send("info string Syzygy tables of up to %d men found in %s", Largest, path);
-  } else {
-    send("info string no Syzygy tables found in %s", path);
-  }
+  // The library is given only the files that passed the checks, linked into a folder of
+  // the engine's own; with none it keeps what it holds, unused.
+  char folder[TbFolderSize];
+  int men = tb_files_gather(path, folder);
+  Largest = men > 0 && tb_init(folder) ? int(TB_LARGEST) : 0;
 }
 
 void tb_position_from_board(const board_t* board, tb_position_t* pos) {
@@ -153,6 +154,8 @@ bool tb_root_filter(list_t* list, const board_t* board) {
                                 pos.knights, pos.pawns, unsigned(board->halfmove_clock), 0, pos.ep,
                                 pos.white_to_move, results);
   if (root == TB_RESULT_FAILED) return false;  // the results are not filled then
+  // The library answered the root and each of its moves.
+  SearchCurrent.tb_hits += 1 + list->count;
 
   // Every legal move must have its answer, or the tables cannot be trusted here.
   int outcomes[MoveListCapacity];

@@ -57,9 +57,9 @@ struct tb_position_t {
 extern int TbPieceLimit;
 
 // Opens the tables of `path` (folders separated by ':') when it differs from the path
-// opened last; an empty path or "<empty>" means no tables. An unreadable or empty folder
-// gives no tables, and files the library refuses are left out. Sends an "info string"
-// line that says what was found when the path changes.
+// opened last; an empty path or "<empty>" means no tables. Every table file is checked
+// first (tb_files_gather): the library sees only the files that pass. Sends "info string"
+// lines that say what each folder holds and why a file is refused, when the path changes.
 void tb_set_path(const char* path);
 // Largest number of men of the tables found (0: none).
 int tb_largest();

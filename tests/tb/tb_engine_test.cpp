@@ -1,11 +1,14 @@
 // The tablebases through the pipes, as a GUI uses them: endings played out to mate, the
 // tree probe deciding a position one capture away from the tables, tbhits, and folders
 // without usable tables.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +67,49 @@ std::vector<std::string> search_signature(const std::vector<std::string>& lines)
                         word_after(line, "nodes") + line.substr(line.find(" pv ")));
   }
   return signature;
+}
+
+// A scratch folder under /tmp, removed with what it holds when the test ends.
+struct scratch_t {
+  std::string root;
+  scratch_t() {
+    char name[] = "/tmp/quillfin-tb-test-XXXXXX";
+    if (mkdtemp(name) != nullptr) root = name;
+  }
+  ~scratch_t() {
+    if (!root.empty()) {
+      EXPECT_EQ(system(("chmod -R u+rwx '" + root + "'; rm -rf '" + root + "'").c_str()), 0);
+    }
+  }
+};
+
+std::vector<uint8_t> table_bytes(const std::string& name) {
+  FILE* file = fopen((syzygy_path() + "/" + name).c_str(), "rb");
+  std::vector<uint8_t> bytes;
+  if (file == nullptr) return bytes;
+  for (int c = fgetc(file); c != EOF; c = fgetc(file)) bytes.push_back(uint8_t(c));
+  fclose(file);
+  return bytes;
+}
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+}
+
+// The "info string" lines that an engine sends up to the "readyok" after `commands`.
+std::vector<std::string> info_strings(engine_t* engine, const std::vector<std::string>& commands) {
+  for (const std::string& command : commands) engine_send(engine, command);
+  engine_send(engine, "isready");
+  std::vector<std::string> seen, strings;
+  std::string line;
+  EXPECT_TRUE(engine_wait_for(engine, "readyok", &line, 60000, &seen));
+  for (const std::string& l : seen) {
+    if (l.rfind("info string", 0) == 0) strings.push_back(l);
+  }
+  return strings;
 }
 
 // The engine plays both sides from `fen` with `go` per move until the game ends; the test
@@ -306,6 +352,197 @@ TEST_F(TablebaseEngine, MultiPvLinesAtAWonRootAreRankedByTheTables) {
     }
   }
   EXPECT_EQ(best.substr(9, best.find(' ', 9) - 9), first_moves[0]);
+}
+
+// The damaged copies that made the library assert, crash or spin, and the others that a
+// careless copy leaves: each is named with its reason, the sound tables of the folder
+// stay in use, and searches whose roots or trees reach the damaged material end with a
+// legal move, at one thread and at eight.
+TEST_F(TablebaseEngine, DamagedTablesAreRefusedAndTheEnginePlaysOn) {
+  scratch_t scratch;
+  ASSERT_FALSE(scratch.root.empty());
+  const std::string folder = scratch.root + "/syzygy";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  auto overwritten = [](std::vector<uint8_t> bytes, size_t at, uint8_t value, size_t count) {
+    for (size_t i = at; i < at + count && i < bytes.size(); i++) bytes[i] = value;
+    return bytes;
+  };
+  std::vector<uint8_t> cut = table_bytes("KQvKB.rtbw");
+  cut.resize(cut.size() - 64);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;  // null: the damage lies in a block, the file is used
+  };
+  const Case cases[] = {
+      {"KQvK.rtbw", overwritten(table_bytes("KQvK.rtbw"), 16, 0xFF, 64), "code lengths out of range"},
+      {"KQvK.rtbz", overwritten(table_bytes("KQvK.rtbz"), 4, 0xFF, 64),
+       "header does not match the name (pawns)"},
+      {"KRvK.rtbw", overwritten(table_bytes("KRvK.rtbw"), 64, 0, 64), "index does not match the blocks"},
+      {"KRvK.rtbz", table_bytes("KQvK.rtbz"), "header does not match the name (men)"},
+      {"KPvK.rtbw", table_bytes("KRvK.rtbw"), "header does not match the name (pawns)"},
+      {"KQvKB.rtbw", cut, "size smaller than the header declares"},
+      {"KRvKR.rtbw", table_bytes("KRvKR.rtbz"), "the other kind of table under this name"},
+      {"KRvKR.rtbz", overwritten(table_bytes("KRvKR.rtbz"), 3408 - 300, 0xA5, 64), nullptr},
+      {"KPvK.rtbz", table_bytes("KPvK.rtbz"), nullptr},
+  };
+  for (const Case& c : cases) write_bytes(folder + "/" + c.name, c.bytes);
+  ASSERT_EQ(mkdir((folder + "/KNvKN.rtbw").c_str(), 0755), 0);  // a folder named like a table
+
+  const char* fens[] = {
+      "8/8/8/3k4/8/8/8/Q3K3 w - - 0 1",      // KQvK
+      "8/8/8/4k3/8/8/8/R3K3 w - - 0 1",      // KRvK
+      "4k3/8/4K3/4P3/8/8/8/8 w - - 0 1",     // KPvK
+      "8/8/3k4/8/8/8/1K6/R6r b - - 0 1",     // KRvKR
+      "8/8/7b/3k4/8/8/2r5/KQ6 w - - 0 1",    // five men: the tree reaches KQvKB and KQvK
+      "8/8/8/3k4/8/2r5/8/KR2Q3 b - - 0 1",   // five men: the tree reaches KRvKR and KQvKR
+  };
+  for (const char* threads : {"1", "8"}) {
+    engine_t engine;
+    ASSERT_TRUE(engine_open(&engine));
+    std::vector<std::string> strings =
+        info_strings(&engine, {"setoption name OwnBook value false",
+                               std::string("setoption name Threads value ") + threads,
+                               "setoption name SyzygyPath value " + folder});
+    for (const Case& c : cases) {
+      const std::string refusal = "info string Syzygy file \"" + folder + "/" + c.name + "\" refused: ";
+      bool refused = false;
+      for (const std::string& line : strings) {
+        if (line.rfind(refusal, 0) != 0) continue;
+        refused = true;
+        if (c.reason != nullptr) {
+          EXPECT_EQ(line.substr(refusal.size()), c.reason) << c.name;
+        }
+      }
+      EXPECT_EQ(refused, c.reason != nullptr) << c.name;
+    }
+    EXPECT_NE(std::find(strings.begin(), strings.end(),
+                        "info string Syzygy file \"" + folder + "/KNvKN.rtbw\" refused: not a file"),
+              strings.end());
+    EXPECT_NE(std::find(strings.begin(), strings.end(),
+                        "info string Syzygy tables of up to 4 men found in \"" + folder + "\""),
+              strings.end());
+    for (const char* fen : fens) {
+      engine_send(&engine, std::string("position fen ") + fen);
+      engine_send(&engine, "go depth 7");
+      std::string best;
+      ASSERT_TRUE(engine_wait_for(&engine, "bestmove ", &best, 60000)) << fen << " at " << threads;
+      std::string move = word_after(" " + best + " ", "bestmove");
+      std::vector<std::string> legal = legal_move_texts(fen);
+      EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << fen << ": " << best;
+      engine_send(&engine, "isready");
+      std::string ready;
+      EXPECT_TRUE(engine_wait_for(&engine, "readyok", &ready, 10000)) << fen;
+    }
+    engine_send(&engine, "quit");
+    EXPECT_EQ(engine_close(&engine), 0) << threads << " threads";
+  }
+}
+
+// Each part of a ':'-separated SyzygyPath is named on its own line, quoted so that blanks
+// inside it show; blanks around parts and empty parts are dropped first.
+TEST_F(TablebaseEngine, SyzygyPathNamesEachPartOnItsOwn) {
+  scratch_t scratch;
+  ASSERT_FALSE(scratch.root.empty());
+  const std::string missing = scratch.root + "/missing";
+  const std::string file = scratch.root + "/a file";
+  const std::string empty = scratch.root + "/empty";
+  const std::string tables = scratch.root + "/3 men";
+  const std::string broken = scratch.root + "/broken";
+  write_bytes(file, {1, 2, 3});
+  ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
+  write_bytes(empty + "/readme.txt", {1});
+  ASSERT_EQ(mkdir(tables.c_str(), 0755), 0);
+  write_bytes(tables + "/KQvK.rtbw", table_bytes("KQvK.rtbw"));
+  write_bytes(tables + "/KQvK.rtbz", table_bytes("KQvK.rtbz"));
+  ASSERT_EQ(mkdir(broken.c_str(), 0755), 0);
+  write_bytes(broken + "/KRvK.rtbw", {});
+
+  struct Case {
+    std::string path;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {missing, {"info string Syzygy folder \"" + missing + "\" is missing"}},
+      {file, {"info string Syzygy path \"" + file + "\" is not a folder"}},
+      {empty, {"info string Syzygy folder \"" + empty + "\" holds no table files"}},
+      {tables, {"info string Syzygy tables of up to 3 men found in \"" + tables + "\""}},
+      {broken,
+       {"info string no usable Syzygy tables in \"" + broken + "\"",
+        "info string Syzygy file \"" + broken + "/KRvK.rtbw\" refused: empty file"}},
+      {" " + missing + " :: " + file + ":" + empty + ":" + tables + " :",
+       {"info string Syzygy folder \"" + missing + "\" is missing",
+        "info string Syzygy path \"" + file + "\" is not a folder",
+        "info string Syzygy folder \"" + empty + "\" holds no table files",
+        "info string Syzygy tables of up to 3 men found in \"" + tables + "\""}},
+      {":", {"info string Syzygy path \":\" names no folder"}},
+      {" :: ", {"info string Syzygy path \" :: \" names no folder"}},
+      {"", {"info string Syzygy tables off"}},
+  };
+  engine_t engine;
+  ASSERT_TRUE(engine_open(&engine));
+  info_strings(&engine, {"setoption name SyzygyPath value " + syzygy_path()});
+  for (const Case& c : cases) {
+    EXPECT_EQ(info_strings(&engine, {"setoption name SyzygyPath value " + c.path}), c.lines)
+        << '"' << c.path << '"';
+  }
+  // After the parts without tables the engine searches as without SyzygyPath.
+  info_strings(&engine, {"setoption name SyzygyPath value :" + missing + ":"});
+  engine_send(&engine, "position fen 8/8/8/3k4/8/8/8/Q3K3 w - - 0 1");
+  engine_send(&engine, "go depth 4");
+  std::vector<std::string> seen;
+  std::string best;
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &best, 60000, &seen));
+  for (const std::string& line : seen) EXPECT_EQ(line.find("tbhits"), std::string::npos) << line;
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+// A verdict holds for the file as it was: a file rewritten since its check is checked
+// again, and a refused one is named again each time its folder is set.
+TEST_F(TablebaseEngine, AFileChangedSinceItsCheckIsCheckedAgain) {
+  scratch_t scratch;
+  ASSERT_FALSE(scratch.root.empty());
+  const std::string table = scratch.root + "/KQvK.rtbw";
+  write_bytes(table, table_bytes("KQvK.rtbw"));
+  const std::string found = "info string Syzygy tables of up to 3 men found in \"" + scratch.root + "\"";
+  const std::string refused = "info string Syzygy file \"" + table + "\" refused: code lengths out of range";
+  engine_t engine;
+  ASSERT_TRUE(engine_open(&engine));
+  const std::string set = "setoption name SyzygyPath value ";
+  EXPECT_EQ(info_strings(&engine, {set + scratch.root}), std::vector<std::string>{found});
+
+  std::vector<uint8_t> damaged = table_bytes("KQvK.rtbw");
+  for (size_t i = 16; i < 80; i++) damaged[i] = 0xFF;
+  write_bytes(table, damaged);
+  struct timespec times[2] = {{0, UTIME_NOW}, {12345, 0}};  // a modification time of its own
+  ASSERT_EQ(utimensat(AT_FDCWD, table.c_str(), times, 0), 0);
+  const std::vector<std::string> none = {
+      "info string no usable Syzygy tables in \"" + scratch.root + "\"", refused};
+  EXPECT_EQ(info_strings(&engine, {set + scratch.root + ":"}), none);
+  EXPECT_EQ(info_strings(&engine, {set + " " + scratch.root}), none);
+
+  // A root in the damaged material is searched as without tables.
+  engine_send(&engine, "position fen 8/8/8/3k4/8/8/8/Q3K3 w - - 0 1");
+  engine_send(&engine, "go depth 3");
+  std::string best;
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &best, 60000));
+  EXPECT_EQ(engine_close(&engine), 0);
+}
+
+// A root that the tables decide is answered by them: its probes count in tbhits even
+// where the tree below probes nothing (depth 1 searches no node that could be probed).
+TEST_F(TablebaseEngine, TbhitsCountTheProbesOfATableRoot) {
+  for (const char* fen : {"7k/8/5K2/8/8/8/8/6Q1 w - - 0 1",     // KQvK, won
+                          "8/8/8/8/8/4k3/4P3/4K3 w - - 0 1"}) {  // KPvK, drawn
+    const long long moves = (long long)legal_move_texts(fen).size();
+    std::vector<std::string> lines = search_lines(syzygy_path().c_str(), fen, "go depth 1");
+    long long hits = -1;
+    for (const std::string& line : lines) {
+      if (line.rfind("info depth 1 ", 0) == 0 && line.find(" pv ") != std::string::npos)
+        hits = atoll(word_after(line, "tbhits").c_str());
+    }
+    EXPECT_EQ(hits, 1 + moves) << fen;  // the root and each of its moves
+  }
 }
 
 }  // namespace
