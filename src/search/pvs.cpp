@@ -100,6 +100,7 @@ int full_root(int alpha, int beta, int depth, bool exact_all) {
 
   int old_alpha = alpha;
   int best = ScoreNone;
+  int best_rank = ScoreNone;  // at a root ranked by the tables: the rank of SearchBest's move
   uint16_t child_pv[PlyLimit];
   undo_t undo;
 
@@ -129,25 +130,33 @@ int full_root(int alpha, int beta, int depth, bool exact_all) {
       }
     }
     move_undo(board, move, &undo);
-    v = tb_root_value(move, v);  // in the endgame tables: ranked by distance to zeroing
 
-    list->values[i] = int16_t(v <= alpha ? old_alpha : v >= beta ? beta : v);
+    // At a won or lost root in the endgame tables a move ranks by its table score (distance
+    // to zeroing) unless the search proves a mate. Only the choice of the best move follows
+    // that rank: the window keeps the search's own values, since a table score as alpha
+    // would make every later move prove that it mates, and fill the transposition table
+    // with the answers to that question instead of the ones the next iteration asks.
+    const bool tb_ranked = tb_root_value(move, 0) != 0;
+    const int rank = tb_root_value(move, v);
+    list->values[i] = int16_t(tb_ranked ? rank : v <= alpha ? old_alpha : v >= beta ? beta : v);
 
+    if (tb_ranked ? first || rank > best_rank : v > best && (v > alpha || first)) {
+      best_rank = rank;
+      SearchBest.root_move = move;
+      SearchBest.score = v;
+      SearchBest.bound = v >= beta ? BoundLower : v <= alpha ? BoundUpper : BoundExact;
+      SearchBest.at_depth = depth;
+      pv_cat(SearchBest.line, move, child_pv);
+      search_update_best();
+    }
     if (v > best) {
-      if (v > alpha || first) {
-        SearchBest.root_move = move;
-        SearchBest.score = v;
-        SearchBest.bound = v >= beta ? BoundLower : v <= alpha ? BoundUpper : BoundExact;
-        SearchBest.at_depth = depth;
-        pv_cat(SearchBest.line, move, child_pv);
-        search_update_best();
-      }
       if (v > alpha) {
-        if (v >= beta) {
+        // A ranked root goes on past a fail high: a later move may still prove a mate.
+        if (v >= beta && !tb_ranked) {
           best = v;
           break;
         }
-        if (!exact_all) alpha = v;
+        if (!exact_all && v < beta) alpha = v;
       }
       best = v;
     }

@@ -545,4 +545,28 @@ TEST_F(TablebaseEngine, TbhitsCountTheProbesOfATableRoot) {
   }
 }
 
+// A root won in the tables ranks its moves by the tables, but the search below keeps its
+// own window: with the table scores as the window, every reply of a later move had to
+// prove that it did not mate, and KQvK at depth 12 took more than five times the nodes.
+// The trees differ (fewer root moves, another order), so the counts are compared with a
+// margin that the old fault exceeded many times over.
+TEST_F(TablebaseEngine, TablesDoNotMakeAWonEndingCostlierToSearch) {
+  auto nodes = [](const char* path, const char* fen) {
+    long long count = -1;
+    for (const std::string& line : search_lines(path, fen, "go depth 12")) {
+      if (line.rfind("info depth 12 ", 0) == 0 && line.find(" nodes ") != std::string::npos)
+        count = atoll(word_after(line, "nodes").c_str());
+    }
+    return count;
+  };
+  for (const char* fen : {"8/8/8/4k3/8/8/8/4K2Q w - - 0 1", "8/8/8/4k3/8/8/8/4K2R w - - 0 1"}) {
+    long long without = nodes(nullptr, fen);
+    long long with = nodes(syzygy_path().c_str(), fen);
+    ASSERT_GT(without, 0) << fen;
+    ASSERT_GT(with, 0) << fen;
+    EXPECT_LE(with, without + without / 4) << fen << ": " << with << " nodes with tables, "
+                                           << without << " without";
+  }
+}
+
 }  // namespace
