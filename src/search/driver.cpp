@@ -185,7 +185,7 @@ void search() {
   gen_legal_moves(&SearchInput.root_list, &SearchInput.position);
   root_limit_to_search_moves(&SearchInput.root_list);
   // In the endgame tables: only the moves that keep the best outcome are searched.
-  tb_root_filter(&SearchInput.root_list, &SearchInput.position);
+  tb_root_filter(&SearchInput.root_list, &SearchInput.position, &SearchCurrent.tb_hits);
   if (SearchInput.root_list.count <= 1) {
     SearchLimits.depth_capped = true;
     SearchLimits.depth_cap = 4;

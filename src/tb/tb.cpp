@@ -7,7 +7,6 @@
 #include "board/move.h"
 #include "board/piece.h"
 #include "board/square.h"
-#include "search/search.h"
 
 #ifdef QUILLFIN_TB
 #include <pthread.h>
@@ -31,11 +30,11 @@ int ProbeDepth = 1;
 bool Rule50 = true;
 int ProbeLimit = 7;
 
-// The root of the current search when the tables filtered it: its key and, for each kept
-// move, its outcome and distance to zeroing.
+// The root of the current search when the tables filtered it (every search start filters
+// its root afresh, so this always describes the search in progress): for each kept move,
+// its outcome and distance to zeroing.
 struct tb_root_t {
   bool active;
-  uint64_t key;
   int count;
   uint16_t moves[MoveListCapacity];
   int8_t outcomes[MoveListCapacity];
@@ -139,7 +138,7 @@ static unsigned root_result_of(int move, const unsigned* results) {
   return TB_RESULT_FAILED;
 }
 
-bool tb_root_filter(list_t* list, const board_t* board) {
+bool tb_root_filter(list_t* list, const board_t* board, int64_t* probes) {
   Root.active = false;
   TbPieceLimit = Largest < ProbeLimit ? Largest : ProbeLimit;
 
@@ -155,7 +154,7 @@ bool tb_root_filter(list_t* list, const board_t* board) {
                                 pos.white_to_move, results);
   if (root == TB_RESULT_FAILED) return false;  // the results are not filled then
   // The library answered the root and each of its moves.
-  SearchCurrent.tb_hits += 1 + list->count;
+  *probes += 1 + list->count;
 
   // Every legal move must have its answer, or the tables cannot be trusted here.
   int outcomes[MoveListCapacity];
@@ -182,7 +181,6 @@ bool tb_root_filter(list_t* list, const board_t* board) {
   list_sort_values(&kept);
 
   Root.active = true;
-  Root.key = board->key;
   Root.count = kept.count;
   for (int i = 0; i < kept.count; i++) {
     int index = 0;
@@ -228,7 +226,7 @@ void tb_position_from_board(const board_t* board, tb_position_t* pos) {
 
 int tb_probe_outcome(const board_t*) { return TbFailed; }
 
-bool tb_root_filter(list_t*, const board_t*) {
+bool tb_root_filter(list_t*, const board_t*, int64_t*) {
   Root.active = false;
   TbPieceLimit = 0;
   return false;
@@ -264,7 +262,7 @@ int tb_outcome_score(int outcome, int distance) {
 
 // The kept root entry of `move`, or -1 when the root was not filtered by the tables.
 static int root_index(int move) {
-  if (!Root.active || SearchInput.position.key != Root.key) return -1;
+  if (!Root.active) return -1;
   for (int i = 0; i < Root.count; i++) {
     if (Root.moves[i] == move) return i;
   }

@@ -87,7 +87,8 @@ int tb_outcome_score(int outcome, int distance);
 // fifty-move rule off, cursed wins count as wins and blessed losses as losses), ordered
 // by distance to zeroing (wins shortest first, losses longest first), and remembers each
 // one's outcome and distance for tb_root_value and tb_root_score. True when it did so.
-bool tb_root_filter(list_t* list, const board_t* board);
+// `*probes` grows by the table answers it used (the root and each of its moves).
+bool tb_root_filter(list_t* list, const board_t* board, int64_t* probes);
 
 // The value of root move `move` whose search returned `value`: at a won or lost root the
 // move's table score, so that the moves rank by distance to zeroing (shortest win first,

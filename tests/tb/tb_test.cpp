@@ -36,8 +36,8 @@ std::vector<std::string> kept_moves(const char* fen, bool* filtered) {
   board_from_fen(&board, fen);
   list_t list;
   gen_legal_moves(&list, &board);
-  SearchInput.position = board;
-  *filtered = tb_root_filter(&list, &board);
+  int64_t probes = 0;
+  *filtered = tb_root_filter(&list, &board, &probes);
   std::vector<std::string> texts;
   for (int i = 0; i < list.count; i++) texts.push_back(move_text(list.moves[i]));
   return texts;
