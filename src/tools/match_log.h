@@ -10,7 +10,7 @@
 
 struct match_log_t {
   FILE* file;
-  int64_t start_us;  // uci_now_us() when the match began
+  double start;  // now_real() when the match began
   std::mutex lock;
 };
 
