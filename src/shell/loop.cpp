@@ -74,17 +74,58 @@ void loop_ignored(const char* command) {
                Searching ? "a search runs" : "the best move waits for \"stop\" or \"ponderhit\"");
 }
 
-// The FEN's castling field (its third word), or an empty text.
-void fen_castling_field(const char* fen, char* field, int size) {
+// Word `index` (from 0) of the FEN, cut to `size` - 1 characters, or an empty text.
+void fen_word(const char* fen, int index, char* field, int size) {
   const char* p = fen;
-  for (int word = 0; word < 2; word++) {
+  for (int word = 0; word < index; word++) {
     while (*p == ' ') p++;
     while (*p != ' ' && *p != '\0') p++;
   }
   while (*p == ' ') p++;
   int length = 0;
   while (p[length] != ' ' && p[length] != '\0') length++;
-  snprintf(field, size_t(size), "%.*s", length > 16 ? 16 : length, p);
+  snprintf(field, size_t(size), "%.*s", length > size - 1 ? size - 1 : length, p);
+}
+
+void fen_castling_field(const char* fen, char* field, int size) { fen_word(fen, 2, field, size); }
+
+// Says what the reader of an accepted FEN dropped: castling letters K, Q, k, q whose king
+// and rook are not on their squares, and a half-move clock beyond what the engine keeps.
+void position_tell_changed(const char* fen, const board_t* board, bool chess960) {
+  char field[24];
+  fen_castling_field(fen, field, sizeof field);
+  char dropped[8] = "";
+  int dropped_rights = 0;
+  int count = 0;
+  for (const char* c = field; *c != '\0' && count < 4; c++) {
+    const char* letter = strchr("KQkq", *c);
+    if (letter == nullptr) continue;
+    const int right = 1 << int(letter - "KQkq");
+    if ((board->castle_rights & right) != 0) continue;
+    dropped[count++] = *c;
+    dropped[count] = '\0';
+    dropped_rights |= right;
+  }
+  if (count > 0) {
+    // Kings and rooks elsewhere than in the standard start may be a Chess960 position.
+    static board_t chess960_board;
+    int error_pos;
+    const bool counts_in_chess960 =
+        !chess960 && board_from_fen_checked(&chess960_board, fen, &error_pos, true) &&
+        (chess960_board.castle_rights & dropped_rights) == dropped_rights;
+    message_send("castling %s %s %s ignored: %s%s", count > 1 ? "rights" : "right", dropped,
+                 count > 1 ? "are" : "is",
+                 count > 1 ? "their kings or rooks are not on their squares"
+                           : "its king or rook is not on its square",
+                 counts_in_chess960 ? " (with UCI_Chess960 set to true they count)" : "");
+  }
+  char clock[24];
+  fen_word(fen, 4, clock, sizeof clock);
+  if (clock[0] >= '0' && clock[0] <= '9' && board->halfmove_clock == HalfmoveClockMax &&
+      strtol(clock, nullptr, 10) != HalfmoveClockMax) {
+    message_send("half-move clock %s is read as %d, the most the engine keeps", clock,
+                 HalfmoveClockMax);
+  }
 }
 
 // Says in a user's words what is wrong with a FEN that board_from_fen will end the engine
@@ -165,6 +206,7 @@ void loop_position(char* line) {
     if (moves != nullptr && moves > line) moves[-1] = '\0';
     position_tell_refusal(fen + 4, chess960);
     board_from_fen(board, fen + 4, chess960);
+    position_tell_changed(fen + 4, board, chess960);
   } else {
     board_from_fen(board, StartFen, chess960);  // "startpos" or any other word
   }
