@@ -26,7 +26,8 @@ set(CPACK_PACKAGE_VENDOR "Orlavin and Tessaly")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "UCI chess engine")
 set(CPACK_PACKAGE_DESCRIPTION
   "Quillfin is a chess engine for chess GUIs and match managers that speak the UCI
-protocol. It plays from a shipped opening book, then searches alone on one thread.
+protocol. It plays from a shipped opening book, then searches on one thread or, with
+the Threads option, on several that share one transposition table.
 The package also holds quillfin-tool, which runs parts of the engine from the
 command line (perft, evaluation, benchmark, building and showing books).")
 set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")

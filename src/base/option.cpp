@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -114,6 +115,22 @@ static int combo_index(const uci_option_t* row, const char* text) {
     if (strlen(text) == length && strncasecmp(p, text, length) == 0) return index;
   }
   return -1;
+}
+
+int option_combo_index(const uci_option_t* row, const char* text) { return combo_index(row, text); }
+
+bool option_combo_choice(const uci_option_t* row, int index, char* text, int size) {
+  const char* p = row->vars;
+  for (int i = 0; (p = strstr(p, "var ")) != nullptr; i++) {
+    p += 4;
+    const char* next = strstr(p, " var ");
+    size_t length = next != nullptr ? size_t(next - p) : strlen(p);
+    if (i == index) {
+      snprintf(text, size_t(size), "%.*s", int(length), p);
+      return true;
+    }
+  }
+  return false;
 }
 
 int option_get_combo(const char* name) {

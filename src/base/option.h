@@ -45,6 +45,12 @@ bool option_get_bool(const char* name);
 // The value's place among a combo's choices (any case, from 0), or -1 for another text.
 int option_get_combo(const char* name);
 
+// The place of `text` among the choices of combo `row` (any case, from 0), or -1.
+int option_combo_index(const uci_option_t* row, const char* text);
+// Writes choice `index` (from 0) of combo `row` into `text` (`size` bytes); false when the
+// combo has fewer choices.
+bool option_combo_choice(const uci_option_t* row, int index, char* text, int size);
+
 // True when `text` is a value that `row` takes as it is: an integer within the range of a
 // spin, "true" or "false" for a check, one of the choices of a combo, any text for a string
 // or a button.

@@ -354,3 +354,211 @@ bool board_to_fen(const board_t* board, char* fen, int size) {
   for (int i = 0; i <= pos; i++) fen[i] = text[i];
   return true;
 }
+
+namespace {
+
+// The blank-separated field of `fen` that holds character `pos` (fields are numbered from
+// 0, the placement), copied into `field`, and its number.
+int fen_field(const char* fen, int pos, char* field, int size) {
+  int number = 0;
+  int start = 0;
+  for (int i = 0; i < pos && fen[i] != '\0'; i++) {
+    if (fen[i] == ' ') {
+      number++;
+      start = i + 1;
+    }
+  }
+  int end = start;
+  while (fen[end] != ' ' && fen[end] != '\0') end++;
+  snprintf(field, size_t(size), "%.*s", end - start > 40 ? 40 : end - start, fen + start);
+  return number;
+}
+
+// What is wrong with the placement field, when the text reader would stop in it: the
+// number of ranks, a character that is no piece and no digit, a rank of other than eight
+// squares. False when the field is well formed.
+bool placement_refusal(const char* fen, char* reason, int size) {
+  int length = 0;
+  while (fen[length] != ' ' && fen[length] != '\0') length++;
+  int ranks = 1;
+  for (int i = 0; i < length; i++) ranks += fen[i] == '/';
+  if (ranks != 8) {
+    snprintf(reason, size_t(size), "the FEN has %d ranks, not 8", ranks);
+    return true;
+  }
+  int start = 0;
+  for (int rank = 8; rank >= 1; rank--) {
+    int end = start;
+    while (end < length && fen[end] != '/') end++;
+    int squares = 0;
+    for (int i = start; i < end; i++) {
+      const char c = fen[i];
+      if (c >= '1' && c <= '8') {
+        squares += c - '0';
+      } else if (piece_from_char(c) != PieceEmpty) {
+        squares++;
+      } else {
+        snprintf(reason, size_t(size),
+                 "rank %d of the FEN has '%c', which is neither a piece letter (PNBRQK for "
+                 "White, pnbrqk for Black) nor a digit 1 to 8",
+                 rank, c);
+        return true;
+      }
+    }
+    if (squares != 8) {
+      snprintf(reason, size_t(size), "rank %d of the FEN (\"%.*s\") has %d squares, not 8", rank,
+               end - start > 20 ? 20 : end - start, fen + start, squares);
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+// What is wrong with a FEN text that the reader stopped at `pos` in, after its placement;
+// `turn` is the side to move when the reader got that far.
+void text_refusal(const char* fen, int pos, bool chess960, int turn, char* reason, int size) {
+  char field[48];
+  int number = fen_field(fen, pos, field, sizeof field);
+  bool missing = field[0] == '\0';
+  if (fen[pos] == '\0') {
+    // The text ends early: the field after the last one given is missing.
+    number = 0;
+    for (int i = 0; i < pos; i++) number += fen[i] != ' ' && (i == 0 || fen[i - 1] == ' ');
+    missing = true;
+  }
+  if (number <= 1) {
+    if (missing) {
+      snprintf(reason, size_t(size), "the side to move (w or b) is missing");
+    } else {
+      snprintf(reason, size_t(size), "the side to move is \"%s\", not w or b", field);
+    }
+  } else if (number == 2) {
+    if (missing) {
+      snprintf(reason, size_t(size), "the castling field is missing (- when no side may castle)");
+    } else if (chess960) {
+      snprintf(reason, size_t(size),
+               "the castling field \"%s\" is not -, or K, Q, k, q and rook files, each right "
+               "once",
+               field);
+    } else {
+      snprintf(reason, size_t(size),
+               "the castling field \"%s\" is not -, or K, Q, k, q in this order", field);
+    }
+  } else if (missing) {
+    snprintf(reason, size_t(size), "the en-passant field is missing (- when there is none)");
+  } else {
+    snprintf(reason, size_t(size), "the en-passant field \"%s\" is not - or a square on rank %c",
+             field, turn == SideWhite ? '6' : '3');
+  }
+}
+
+// What makes a position that the text reader took unacceptable.
+void position_refusal(const board_t* board, char* reason, int size) {
+  static const char* const Name[2] = {"White", "Black"};
+  int kings[2] = {0, 0};
+  int pawns[2] = {0, 0};
+  int men[2] = {0, 0};
+  int count[12] = {0};
+  for (int i = 0; i < 64; i++) {
+    const int sq = SquareFrom64[i];
+    const int piece = board->square[sq];
+    if (piece == PieceEmpty) continue;
+    const int side = piece_colour(piece);
+    men[side]++;
+    count[PieceTo12[piece]]++;
+    if (piece_is_king(piece)) kings[side]++;
+    if (piece_is_pawn(piece)) {
+      pawns[side]++;
+      if (SquareIsPromote[sq]) {
+        snprintf(reason, size_t(size),
+                 "a %s pawn stands on %c%c, and pawns never stand on rank 1 or 8",
+                 side == SideWhite ? "white" : "black", 'a' + square_file(sq) - FileA,
+                 '1' + square_rank(sq) - Rank1);
+        return;
+      }
+    }
+  }
+  for (int side = SideWhite; side <= SideBlack; side++) {
+    if (kings[side] != 1) {
+      if (kings[side] == 0) {
+        snprintf(reason, size_t(size), "%s has no king", Name[side]);
+      } else {
+        snprintf(reason, size_t(size), "%s has %d kings, not one", Name[side], kings[side]);
+      }
+      return;
+    }
+  }
+  for (int side = SideWhite; side <= SideBlack; side++) {
+    if (pawns[side] > 8) {
+      snprintf(reason, size_t(size), "%s has %d pawns, more than 8", Name[side], pawns[side]);
+      return;
+    }
+    if (men[side] > 16) {
+      snprintf(reason, size_t(size), "%s has %d men, more than 16", Name[side], men[side]);
+      return;
+    }
+    // Every piece beyond the initial set came from a promotion, which cost a pawn.
+    const int extra[4][2] = {
+        {WhiteKnight12, 2}, {WhiteBishop12, 2}, {WhiteRook12, 2}, {WhiteQueen12, 1}};
+    int promoted = 0;
+    for (const auto& e : extra) {
+      if (count[e[0] + side] > e[1]) promoted += count[e[0] + side] - e[1];
+    }
+    if (promoted > 8 - pawns[side]) {
+      snprintf(reason, size_t(size),
+               "%s has %d pieces beyond its initial set but only %d pawns missing to have "
+               "promoted them",
+               Name[side], promoted, 8 - pawns[side]);
+      return;
+    }
+  }
+  // The lists are built: the check tests can run.
+  const int me = board->turn;
+  const int my_king = board_king(board, me);
+  const int your_king = board_king(board, me ^ 1);
+  const int file_gap = square_file(my_king) - square_file(your_king);
+  const int rank_gap = square_rank(my_king) - square_rank(your_king);
+  if (file_gap >= -1 && file_gap <= 1 && rank_gap >= -1 && rank_gap <= 1) {
+    snprintf(reason, size_t(size), "the kings stand next to each other");
+  } else if (board_attackers(board, me, your_king) != 0) {
+    snprintf(reason, size_t(size), "%s is in check, but it is %s's turn to move", Name[me ^ 1],
+             Name[me]);
+  } else {
+    snprintf(reason, size_t(size), "%s is in check from more than two men at once", Name[me]);
+  }
+}
+
+}  // namespace
+
+bool fen_refusal(const char* fen, bool chess960, char* reason, int size) {
+  static board_t board;  // a scratch board: the one being set up must not change
+  const char* p = fen;
+  while (*p == ' ') p++;
+  if (*p == '\0') {
+    snprintf(reason, size_t(size), "the FEN is empty");
+    return true;
+  }
+  fen_fault_t fault;
+  if (!read_fen_text(&board, fen, chess960, &fault)) {
+    if (fault.castle_letter != '\0') {
+      const char letter = fault.castle_letter;
+      const bool white = letter >= 'A' && letter <= 'Z';
+      const int side = white ? SideWhite : SideBlack;
+      const char rank = white ? '1' : '8';
+      if (first_rank_king(&board, side) == NoSquare) {
+        snprintf(reason, size_t(size), "castling right %c needs the %s king on rank %c", letter,
+                 white ? "white" : "black", rank);
+      } else {
+        snprintf(reason, size_t(size), "castling right %c needs a %s rook on %c%c", letter,
+                 white ? "white" : "black", white ? char(letter - 'A' + 'a') : letter, rank);
+      }
+    } else if (!placement_refusal(fen, reason, size)) {
+      text_refusal(fen, fault.pos, chess960, board.turn, reason, size);
+    }
+    return true;
+  }
+  if (board_init_list_checked(&board)) return false;
+  position_refusal(&board, reason, size);
+  return true;
+}

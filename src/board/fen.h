@@ -18,6 +18,10 @@ void board_from_fen(board_t* board, const char* fen, bool chess960 = false);
 // refuses, with `error_pos` the index of the offending character, or -1 when the text is
 // read but the position is illegal. After false the board must not be used.
 bool board_from_fen_checked(board_t* board, const char* fen, int* error_pos, bool chess960 = false);
+// Why board_from_fen refuses `fen`, in a user's words ("the FEN has 5 ranks, not 8", "the
+// kings stand next to each other"), written into `reason` (`size` bytes); false, writing
+// nothing, when the text and its position are accepted.
+bool fen_refusal(const char* fen, bool chess960, char* reason, int size);
 // Writes the position as FEN text (placement, side, castling, en passant, half-move clock,
 // full-move number 1), with the castling rights in the notation they were read in; false
 // without writing when `size` is too small (100 is always enough).

@@ -201,6 +201,33 @@ int book_choose(const entry_t* entries, int count, int (*random)()) {
   return chosen;
 }
 
+// The legal move of `board` whose squares are the stored move's, or NoMove.
+static int book_legal_twin(board_t* board, int stored) {
+  list_t list;
+  gen_legal_moves(&list, board);
+  for (int i = 0; i < list.count; i++) {
+    if ((list.moves[i] & 0xFFF) == (stored & 0xFFF)) return list.moves[i];
+  }
+  return NoMove;
+}
+
+int book_move_heaviest(board_t* board) {
+  if (BookFile == nullptr || BookSize <= 0) return NoMove;
+  int best = NoMove;
+  int best_weight = 0;
+  entry_t entry;
+  for (int64_t n = book_find(BookFile, BookSize, board->key); n < BookSize; n++) {
+    read_entry(BookFile, &entry, n);
+    if (entry.key != board->key) break;
+    if (entry.weight <= best_weight) continue;
+    int move = book_legal_twin(board, entry.move);
+    if (move == NoMove) continue;
+    best = move;
+    best_weight = entry.weight;
+  }
+  return best;
+}
+
 int book_move_weighted(board_t* board, int* weight, int64_t* total_weight) {
   *weight = 0;
   *total_weight = 0;
@@ -226,17 +253,12 @@ int book_move_weighted(board_t* board, int* weight, int64_t* total_weight) {
   if (chosen == NoMove) return NoMove;
 
   // The stored squares must match a legal move, which brings its own kind bits.
-  list_t list;
-  gen_legal_moves(&list, board);
-  for (int i = 0; i < list.count; i++) {
-    int move = list.moves[i];
-    if ((move & 0xFFF) == (chosen & 0xFFF)) {
-      *weight = chosen_weight;
-      *total_weight = int64_t(total);
-      return move;
-    }
+  int move = book_legal_twin(board, chosen);
+  if (move != NoMove) {
+    *weight = chosen_weight;
+    *total_weight = int64_t(total);
   }
-  return NoMove;
+  return move;
 }
 
 int book_move_for(board_t* board) {

@@ -60,6 +60,9 @@ int book_move_for(board_t* board);
 // The same, with the chosen entry's weight and the total weight of the position's entries
 // (both 0 when there is no move).
 int book_move_weighted(board_t* board, int* weight, int64_t* total_weight);
+// The legal move of the position's heaviest entry (the first of equal weights), without a
+// random draw; NoMove when the book has none.
+int book_move_heaviest(board_t* board);
 // The weighted choice among entries: each entry replaces the choice so far with
 // probability weight / running total; `random` gives values 0 .. 2^31 - 1.
 int book_choose(const entry_t* entries, int count, int (*random)());

@@ -5,8 +5,11 @@
 #include "base/output.h"
 #include "base/system.h"
 #include "board/move.h"
+#include "board/move_do.h"
 #include "book/book.h"
+#include "movegen/attack.h"
 #include "movegen/move_gen.h"
+#include "movegen/move_legal.h"
 #include "search/limits.h"
 #include "search/options.h"
 #include "search/pvs.h"
@@ -110,6 +113,22 @@ static int search_book_move() {
   return move;
 }
 
+// The move to ponder on after the book move `move`: the book's heaviest reply, else the
+// table's move for the position after it when that is legal there; NoMove without one.
+static int book_ponder_move(int move) {
+  board_t* board = &SearchCurrent.work_board;  // copied afresh by the next search
+  *board = SearchInput.position;
+  undo_t undo;
+  move_do(board, move, &undo);
+  int reply = book_move_heaviest(board);
+  if (reply != NoMove) return reply;
+  int low_draft, high_draft, low_score, high_score;
+  if (!trans_retrieve(board->key, &reply, &low_draft, &high_draft, &low_score, &high_score)) {
+    return NoMove;
+  }
+  return move_is_legal(reply, board) ? reply : NoMove;
+}
+
 // With the strength limit on, the move to play is drawn from the best lines of the last
 // completed iteration (not in infinite analysis, which shows the engine's own choice); a
 // line other than the best becomes the best line and is sent.
@@ -154,13 +173,12 @@ void search() {
   if (own_book && !SearchLimits.until_stopped && BookFile != nullptr && BookSize > 0) {
     int move = search_book_move();
     if (move != NoMove) {
+      // No search line: the info string names the move, and the expected reply (from the
+      // book, else from the table) is only the move to ponder on.
       SearchBest.root_move = move;
-      SearchBest.score = 1;
-      SearchBest.bound = BoundExact;
-      SearchBest.at_depth = 1;
       SearchBest.line[0] = uint16_t(move);
-      SearchBest.line[1] = NoMove;
-      search_update_best();
+      SearchBest.line[1] = uint16_t(book_ponder_move(move));
+      SearchBest.line[2] = NoMove;
       return;
     }
   }
@@ -183,6 +201,11 @@ void search() {
   }
 
   gen_legal_moves(&SearchInput.root_list, &SearchInput.position);
+  if (SearchInput.root_list.count == 0) {
+    // Mated or stalemated: nothing to search, and the best move stays NoMove.
+    send("info depth 0 score %s 0", board_is_check(&SearchInput.position) ? "mate" : "cp");
+    return;
+  }
   root_limit_to_search_moves(&SearchInput.root_list);
   // In the endgame tables: only the moves that keep the best outcome are searched.
   tb_root_filter(&SearchInput.root_list, &SearchInput.position, &SearchCurrent.tb_hits);

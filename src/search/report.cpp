@@ -1,5 +1,6 @@
 #include "search/report.h"
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 
@@ -29,7 +30,11 @@ void search_update_current() {
   SearchCurrent.total_nodes = SearchCurrent.nodes + threads_nodes();
   threads_report_main_nodes(SearchCurrent.nodes);
   SearchCurrent.total_tb_hits = SearchCurrent.tb_hits + threads_tb_hits();
-  SearchCurrent.nps = elapsed >= 1.0 ? double(SearchCurrent.total_nodes) / elapsed : 0.0;
+  // From the milliseconds that the lines show, so that nps agrees with their time and
+  // nodes figures from the first millisecond on.
+  const double milliseconds = std::floor(elapsed * 1000.0 + 0.5);
+  SearchCurrent.nps =
+      milliseconds > 0.0 ? double(SearchCurrent.total_nodes) * 1000.0 / milliseconds : 0.0;
   SearchCurrent.cpu_load = stopwatch_cpu_usage(&SearchCurrent.clock, threads_count());
 }
 

@@ -26,9 +26,12 @@ void loop_serve_input();
 // read and thrown away, so no piece of it is ever taken for a command or a move.
 bool loop_read_line(FILE* file, char* line);
 
-// Carries out one command line (without its newline); the text may be modified.
+// Carries out one command line (without its newline); the text may be modified. An
+// unknown command, and one that the state does not allow now, get one info string.
 void loop_command(char* line);
 
 // "position ...": sets SearchInput.position from the FEN after "fen " (the start position
-// when there is none), then plays the moves after "moves ". The text may be modified.
+// when there is none), then plays the moves after "moves ". One info string tells what
+// the FEN or the move list loses, or why a FEN is refused before the engine ends on it.
+// The text may be modified.
 void loop_position(char* line);

@@ -1,13 +1,17 @@
 #include "shell/setoption.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/output.h"
 #include "base/system.h"
+#include "book/book.h"
 #include "eval/weight.h"
 #include "search/options.h"
 #include "search/sort.h"
 #include "search/trans.h"
+#include "shell/message.h"
 #include "shell/state.h"
 #include "tb/tb.h"
 
@@ -50,6 +54,118 @@ static void option_press(const uci_option_t* row) {
   }
 }
 
+// True when `text` begins with a decimal number (blanks and a sign before it allowed).
+static bool spin_is_number(const char* text) {
+  char* end = nullptr;
+  strtol(text, &end, 10);
+  return end != text;
+}
+
+// The options that only the one-time initialisation reads.
+static bool option_is_read_once(const uci_option_t* row) {
+  static const char* const Names[] = {"BookFile",    "Material",       "Piece Activity",
+                                      "King Safety", "Pawn Structure", "Passed Pawns"};
+  for (const char* name : Names) {
+    if (text_equal_nocase(row->name, name)) return true;
+  }
+  return false;
+}
+
+// The words for a spin value that is taken other than as it is, or false.
+static bool spin_note(const uci_option_t* row, const char* text, char* words, int size) {
+  char quoted[QuoteSize];
+  char* end = nullptr;
+  long value = strtol(text, &end, 10);
+  if (end == text) {
+    snprintf(words, size_t(size), "%s is not a number; %s stays %s", message_quote(text, quoted),
+             row->name, row->value);
+    return true;
+  }
+  const char* rest = end;
+  while (*rest == ' ') rest++;
+  char read_as[64] = "";
+  if (*rest != '\0') snprintf(read_as, sizeof read_as, ", read as %ld,", value);
+  const bool low = value < row->min;  // a number beyond a long reads as its limit
+  const bool high = value > row->max;
+  if (!low && !high) {
+    if (read_as[0] == '\0') return false;
+    snprintf(words, size_t(size), "%s is read as %ld", message_quote(text, quoted), value);
+    return true;
+  }
+  const char* what = low ? "below its minimum" : "above its maximum";
+  const int bound = low ? row->min : row->max;
+  char outcome[64];
+  if (text_equal_nocase(row->name, "Hash") && low) {
+    // The table's own rule: a size below 4 leaves a table as it is, or gives a new one its
+    // default size.
+    snprintf(outcome, sizeof outcome, Init ? "the table keeps its size" : "the table gets 16 MB");
+  } else {
+    snprintf(outcome, sizeof outcome, "%d is used", bound);
+  }
+  snprintf(words, size_t(size), "%s%s is %s %d; %s", message_quote(text, quoted), read_as, what,
+           bound, outcome);
+  return true;
+}
+
+void setoption_note(const uci_option_t* row, const char* text) {
+  char words[SendSize / 2];
+  char quoted[QuoteSize];
+  char old[QuoteSize];
+  const char* name = row->name;
+  if (row->type == OptionButton) {
+    if (text[0] != '\0')
+      message_send("option %s is a button: the value %s is ignored", name,
+                   message_quote(text, quoted));
+    return;
+  }
+  if (option_line(nullptr, 0, row, text) > SendSize - 1) {
+    message_send("option %s: a value of %d characters is too long; %s stays %s", name,
+                 int(strlen(text)), name, message_quote(row->value, old));
+    return;
+  }
+  if (Init && option_is_read_once(row)) {
+    message_send(
+        "option %s is read once, at the first \"isready\", \"position\" or \"go\"; "
+        "the engine goes on with %s",
+        name, message_quote(row->value, old));
+    return;
+  }
+  switch (row->type) {
+    case OptionSpin:
+      if (spin_note(row, text, words, sizeof words)) message_send("option %s: %s", name, words);
+      break;
+    case OptionCheck:
+      if (!text_equal_nocase(text, "true") && !text_equal_nocase(text, "false") &&
+          !text_equal_nocase(text, "yes") && !text_equal_nocase(text, "no") &&
+          !text_equal_nocase(text, "1") && !text_equal_nocase(text, "0")) {
+        message_send("option %s: %s is neither true nor false; it is read as false", name,
+                     message_quote(text, quoted));
+      } else if (Init && text_equal_nocase(name, "OwnBook") && text_to_bool(text) &&
+                 BookFile == nullptr) {
+        message_send(
+            "option OwnBook: no book was opened at the first \"isready\", "
+            "\"position\" or \"go\", so the engine plays without one");
+      }
+      break;
+    case OptionCombo:
+      if (option_combo_index(row, text) < 0) {
+        // The choices as a list, and the conditional one that such a text is read as.
+        int length = 0;
+        char choice[64];
+        for (int i = 0; option_combo_choice(row, i, choice, sizeof choice); i++) {
+          length += snprintf(words + length, sizeof words - size_t(length), "%s%s",
+                             i > 0 ? ", " : "", choice);
+        }
+        option_combo_choice(row, SearchModeSome, choice, sizeof choice);
+        message_send("option %s: %s is none of its choices (%s); it is read as %s", name,
+                     message_quote(text, quoted), words, choice);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 int setoption_apply(const char* name, const char* text) {
   const uci_option_t* row = option_find(name);
   if (row == nullptr) return SetOptionUnknown;
@@ -58,8 +174,10 @@ int setoption_apply(const char* name, const char* text) {
     return SetOptionDone;
   }
   // A value too long to be announced in one output line is refused, so that "uci"
-  // always announces the value that is really set.
-  if (option_line(nullptr, 0, row, text) > SendSize - 1) return SetOptionDone;
+  // always announces the value that is really set; so is a spin value that is not a
+  // number, which would otherwise be read as 0.
+  if (option_line(nullptr, 0, row, text) > SendSize - 1) return SetOptionBadValue;
+  if (row->type == OptionSpin && !spin_is_number(text)) return SetOptionBadValue;
   option_store(name, text);
 
   if (Init && text_equal_nocase(row->name, "Hash")) {

@@ -18,11 +18,19 @@ bool setoption_is_announced(const uci_option_t* row);
 void setoption_announce();
 
 // "setoption name `name` value `text`": a button is pressed (its text is ignored); any
-// other option stores `text`, unless the announced line would be too long for one output
-// line, and the new values are handed down. Values outside an option's range are stored
-// as they are and clamped where they are handed down. SetOptionUnknown for a name that no
-// option has, else SetOptionDone.
+// other option stores `text`, and the new values are handed down. Values outside an
+// option's range are stored as they are and clamped where they are handed down. Not
+// stored: a value that would make the announced line too long for one output line, and a
+// spin value that does not begin with a number (SetOptionBadValue for both).
+// SetOptionUnknown for a name that no option has, else SetOptionDone.
 int setoption_apply(const char* name, const char* text);
+// Tells the user, in one "info string" line, when setoption_apply will not take `text` for
+// `row` as it is: a spin value that is not a number (the option keeps its value), out of
+// its range (clamped) or with words after the number, a check that is neither true nor
+// false, a combo value that is none of its choices, a value too long for one line, a
+// value after a button's name, or an option that only the one-time initialisation reads.
+// Sends nothing for a value taken as it is.
+void setoption_note(const uci_option_t* row, const char* text);
 // What setoption_apply would make of `text`, strictly: SetOptionUnknown, SetOptionBadValue
 // for a value that is not one the option takes as it is (option_value_is_valid), or
 // SetOptionDone.

@@ -220,3 +220,65 @@ TEST(FenReader960, LetterWithoutItsRookIsAnIllegalPositionWithAClearMessage) {
   const run_result_t standard = run_tool({"key", "r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1"});
   EXPECT_EQ(standard.err, "board_from_fen(): bad FEN (pos=26)\n");
 }
+
+// What the shell tells a user before the fatal message: the field or the rule that the
+// text breaks, in words; nothing for a text that the reader takes.
+TEST(FenRefusal, NamesTheFieldOrTheRuleThatIsBroken) {
+  struct refusal_t {
+    const char* fen;
+    bool chess960;
+    const char* reason;  // null: accepted
+  };
+  const refusal_t cases[] = {
+      {"", false, "the FEN is empty"},
+      {"8/8/8/8/8 w - - 0 1", false, "the FEN has 5 ranks, not 8"},
+      {"rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false,
+       "rank 7 of the FEN (\"ppppppppp\") has 9 squares, not 8"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", false,
+       "rank 1 of the FEN (\"RNBQKBN\") has 7 squares, not 8"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1", false,
+       "rank 1 of the FEN has 'X', which is neither a piece letter (PNBRQK for White, pnbrqk "
+       "for Black) nor a digit 1 to 8"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", false,
+       "the side to move (w or b) is missing"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR W KQkq - 0 1", false,
+       "the side to move is \"W\", not w or b"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", false,
+       "the castling field is missing (- when no side may castle)"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w qkQK - 0 1", false,
+       "the castling field \"qkQK\" is not -, or K, Q, k, q in this order"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", false,
+       "the en-passant field is missing (- when there is none)"},
+      {"4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1", false,
+       "the en-passant field \"e3\" is not - or a square on rank 6"},
+      {"8/8/8/8/8/8/8/8 w - - 0 1", false, "White has no king"},
+      {"4k3/8/8/8/8/8/8/K3K3 w - - 0 1", false, "White has 2 kings, not one"},
+      {"p3k3/8/8/8/8/8/8/4K3 b - - 0 1", false,
+       "a black pawn stands on a8, and pawns never stand on rank 1 or 8"},
+      {"8/8/8/8/8/8/8/Kk6 w - - 0 1", false, "the kings stand next to each other"},
+      {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", false,
+       "Black is in check, but it is White's turn to move"},
+      {"QQQQkQQQ/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", false,
+       "White has 6 pieces beyond its initial set but only 0 pawns missing to have promoted "
+       "them"},
+      {"4k3/8/8/8/8/8/8/4KN2 w H - 0 1", true, "castling right H needs a white rook on h1"},
+      {"4k3/8/8/8/8/8/8/R3K2R w KQkq - 0 1", false, nullptr},
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", true, nullptr},
+  };
+  board_test_tables();
+  for (const refusal_t& c : cases) {
+    char reason[256] = "untouched";
+    const bool refused = fen_refusal(c.fen, c.chess960, reason, sizeof reason);
+    if (c.reason == nullptr) {
+      EXPECT_FALSE(refused) << c.fen << ": " << reason;
+      EXPECT_STREQ(reason, "untouched") << c.fen;
+      continue;
+    }
+    EXPECT_TRUE(refused) << c.fen;
+    EXPECT_STREQ(reason, c.reason) << c.fen;
+    // Refused here exactly when the reader refuses it.
+    static board_t checked;
+    int error_pos;
+    EXPECT_FALSE(board_from_fen_checked(&checked, c.fen, &error_pos, c.chess960)) << c.fen;
+  }
+}

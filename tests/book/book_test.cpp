@@ -1,9 +1,11 @@
 // Opening book: entries of a small book file written here, the binary search over
 // unsigned keys, the weighted choice, and the match against the legal moves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -222,7 +224,8 @@ TEST(BookEngine, BookMoveIsPlayedAtOnceButNotInInfiniteSearches) {
   ASSERT_GE(lines.size(), 7u);
   EXPECT_EQ(lines[1], "info string book file " + path);  // the first search names its book
   EXPECT_EQ(lines[2], "info string book move g1f3 (weight 100%)");
-  EXPECT_EQ(lines[3], "info depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv g1f3");
+  // No search line is made up for it: no depth, score or pv.
+  for (const std::string& line : lines) EXPECT_NE(line.rfind("info depth", 0), 0u) << line;
   EXPECT_EQ(lines[lines.size() - 2], "bestmove g1f3");
 
   engine_t engine;
@@ -241,8 +244,11 @@ TEST(BookEngine, BookMoveIsPlayedAtOnceButNotInInfiniteSearches) {
                    "\nisready\nsetoption name OwnBook value true\nposition startpos\ngo depth 1\n"
                    "isready\n");
   lines = split_lines(run.out);
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[2], "info depth 1");
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[2],
+            "info string option OwnBook: no book was opened at the first \"isready\", "
+            "\"position\" or \"go\", so the engine plays without one");
+  EXPECT_EQ(lines[3], "info depth 1");
   // A book opened at the first isready is not used once "OwnBook" is switched off.
   run = run_engine("setoption name BookFile value " + path +
                    "\nisready\nsetoption name OwnBook value false\nposition startpos\ngo depth 1\n"
@@ -287,6 +293,111 @@ TEST(BookEngine, InfoStringNamesTheMoveAndItsShareAndSearchmovesOverrulesTheBook
     EXPECT_EQ(line.find("info string"), std::string::npos) << line;
   }
   unlink(path.c_str());
+}
+
+// The move to ponder on after a book move: the book's heaviest reply, else the move that
+// the table holds for the position after the book move, else none.
+TEST(BookEngine, PonderMoveComesFromTheBookElseFromTheTable) {
+  const std::string replies = write_book({{key_of(Start), book_squares("e2e4"), 1},
+                                          {key_of(AfterE4), book_squares("e7e5"), 5},
+                                          {key_of(AfterE4), book_squares("c7c5"), 9},
+                                          {key_of(AfterE4), book_squares("d7d5"), 9}});
+  run_result_t run = run_engine("setoption name BookFile value " + replies +
+                                "\nposition startpos\ngo depth 5\nisready\n");
+  std::vector<std::string> lines = split_lines(run.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "bestmove e2e4 ponder c7c5");  // the first of the heaviest
+
+  // Without a reply in the book: the table's move from a search of the position after e2e4.
+  const std::string alone = write_book({{key_of(Start), book_squares("e2e4"), 1}});
+  engine_t engine;
+  ASSERT_TRUE(engine_open(&engine));
+  engine_send(&engine, "setoption name BookFile value " + alone);
+  engine_send(&engine, "position startpos moves e2e4");
+  engine_send(&engine, "go depth 6");
+  std::string line;
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove ", &line, 60000));
+  const std::string searched = line.substr(9, line.find(' ', 9) - 9);
+  engine_send(&engine, "position startpos");
+  engine_send(&engine, "go depth 5");
+  ASSERT_TRUE(engine_wait_for(&engine, "bestmove ", &line));
+  EXPECT_EQ(line, "bestmove e2e4 ponder " + searched);
+  EXPECT_EQ(engine_close(&engine), 0);
+  // A first search has an empty table: the book move alone.
+  run = run_engine("setoption name BookFile value " + alone + "\nposition startpos\ngo depth 5\n");
+  lines = split_lines(run.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "bestmove e2e4");
+  unlink(replies.c_str());
+  unlink(alone.c_str());
+}
+
+// Runs `program` in the working folder `folder` with `input`.
+run_result_t run_in_folder(const std::string& folder, const std::string& program,
+                           const std::string& input) {
+  return run_program({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\"", folder, program}, input);
+}
+
+// Where the engine looks for its book: beside the program it really is when it is started
+// through a symbolic link, through a link that names the book, and never beside the
+// program when "BookFile" is an absolute path that names nothing.
+TEST(BookEngine, BookFoundThroughSymbolicLinksButNotForAMissingAbsolutePath) {
+  char base_template[] = "/tmp/quillfin-book-lookup-XXXXXX";
+  ASSERT_NE(mkdtemp(base_template), nullptr);
+  char resolved[PATH_MAX];
+  ASSERT_NE(realpath(base_template, resolved), nullptr);
+  const std::string base = resolved;
+  const std::string program = base + "/program";  // the engine and its book
+  const std::string links = base + "/links";      // a link to the engine, as in a bin folder
+  const std::string work = base + "/work";        // the working folder, without a book
+  for (const std::string& folder : {program, links, work}) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
+  }
+  ASSERT_EQ(run_program({"/bin/cp", QUILLFIN_ENGINE, program + "/quillfin"}, "").status, 0);
+  const std::string book = program + "/book_small.bin";
+  ASSERT_EQ(rename(write_book({{key_of(Start), book_squares("a2a3"), 1}}).c_str(), book.c_str()),
+            0);
+  ASSERT_EQ(symlink((program + "/quillfin").c_str(), (links + "/quillfin").c_str()), 0);
+  const std::string other = program + "/other.bin";
+  ASSERT_EQ(rename(write_book({{key_of(Start), book_squares("b2b3"), 1}}).c_str(), other.c_str()),
+            0);
+  ASSERT_EQ(symlink(other.c_str(), (work + "/linked.bin").c_str()), 0);
+
+  struct lookup_case_t {
+    std::string input;  // before "position startpos" and "go depth 3"
+    std::string said;   // the "info string book file" line
+    const char* move;   // the book move, or null when the engine searches
+  } cases[] = {
+      {"", "info string book file " + book, "a2a3"},
+      {"setoption name BookFile value linked.bin\n", "info string book file " + other, "b2b3"},
+      {"setoption name BookFile value " + work + "/book_small.bin\n",
+       "info string book file " + work + "/book_small.bin not found, playing without a book",
+       nullptr},
+  };
+  for (const lookup_case_t& c : cases) {
+    SCOPED_TRACE(c.said);
+    run_result_t run =
+        run_in_folder(work, links + "/quillfin", c.input + "position startpos\ngo depth 3\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> named, moved, best;
+    bool searched = false;
+    for (const std::string& line : split_lines(run.out)) {
+      if (line.rfind("info string book file", 0) == 0) named.push_back(line);
+      if (line.rfind("info string book move", 0) == 0) moved.push_back(line);
+      if (line.rfind("bestmove ", 0) == 0) best.push_back(line);
+      searched = searched || line.rfind("info depth 3 ", 0) == 0;
+    }
+    EXPECT_EQ(named, std::vector<std::string>{c.said});
+    if (c.move != nullptr) {
+      EXPECT_EQ(moved, std::vector<std::string>{std::string("info string book move ") + c.move +
+                                                " (weight 100%)"});
+      EXPECT_EQ(best, std::vector<std::string>{std::string("bestmove ") + c.move});
+    } else {
+      EXPECT_TRUE(moved.empty()) << run.out;
+      EXPECT_TRUE(searched) << run.out;
+    }
+  }
+  run_program({"/bin/rm", "-rf", base}, "");
 }
 
 }  // namespace

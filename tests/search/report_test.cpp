@@ -88,6 +88,31 @@ TEST(SearchReport, BestLineCarriesItsBoundAndMarksADropOfFifty) {
   EXPECT_FALSE(SearchRoot.dropped);
 }
 
+// Nodes per second from the milliseconds shown: right below one second too, 0 only while
+// no millisecond has passed.
+TEST(SearchReport, NpsIsNodesPerMillisecondTimesAThousand) {
+  fresh_search();
+  struct case_t {
+    double seconds;
+    int64_t nodes;
+    double nps;
+  };
+  const case_t cases[] = {
+      {0.300, 1257690, 4192300.0},  // 300 ms
+      {0.674, 1257690, 1257690.0 * 1000.0 / 674.0},
+      {2.5, 1000, 400.0},
+      {0.0004, 5000, 0.0},  // shown as time 0
+      {0.0, 0, 0.0},
+  };
+  for (const case_t& c : cases) {
+    stopwatch_reset(&SearchCurrent.clock);  // stopped: elapsed is what it holds
+    SearchCurrent.clock.real_elapsed = c.seconds;
+    SearchCurrent.nodes = c.nodes;
+    search_update_current();
+    EXPECT_NEAR(SearchCurrent.nps, c.nps, 0.5) << c.seconds;
+  }
+}
+
 // Whether one call of the control check abandons the search (jumps to the abort point).
 bool check_abandons() {
   if (setjmp(SearchInfo.abort_point) != 0) return true;

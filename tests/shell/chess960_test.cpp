@@ -187,11 +187,10 @@ TEST(Chess960Pipes, OnlyMoveIsACastleWrittenAsKingTakesRook) {
   EXPECT_EQ(engine_close(&engine), 0);
 }
 
-// A book answer is one "info depth 1" line with no node searched.
+// A book answer is the info string that names the book move.
 bool book_answer(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    if (line.rfind("info depth ", 0) == 0 && line.find(" nodes 0 ") != std::string::npos)
-      return true;
+    if (line.rfind("info string book move ", 0) == 0) return true;
   }
   return false;
 }

@@ -246,8 +246,12 @@ TEST(GoPipes, CompletedInfiniteSearchHoldsItsBestMoveUntilStop) {
   do {
     ASSERT_TRUE(engine_wait_for(&engine, "info depth 63 seldepth", &line, 5000));
   } while (line.find(" nps ") == std::string::npos);
-  // Held: nothing more arrives, and "go" is ignored while the move is held.
+  // Held: nothing more arrives, and "go" is ignored while the move is held (with a word).
   engine_send(&engine, "go depth 1");
+  ASSERT_TRUE(engine_read_line(&engine, &line, 5000));
+  EXPECT_EQ(line,
+            "info string \"go\" is ignored while the best move waits for \"stop\" or "
+            "\"ponderhit\"");
   EXPECT_FALSE(engine_read_line(&engine, &line, 300)) << line;
   engine_send(&engine, "stop");
   ASSERT_TRUE(engine_wait_for(&engine, "bestmove", &line));

@@ -96,31 +96,14 @@ TEST(CommandLoop, EndOfInputAndQuitEndWithStatusZero) {
   EXPECT_EQ(split_lines(quit.out), with_banner({"readyok"}));
 }
 
-TEST(CommandLoop, IgnoresUnknownAndMalformedCommandsWithoutReply) {
-  const char* ignored[] = {
-      "isready ",
-      " isready",
-      "ISREADY",
-      "uci ",
-      "Uci",
-      "quit ",
-      "quitting",
-      "debug on",
-      "debug",
-      "",
-      " ",
-      "stop",
-      "ponderhit",                     // nothing to stop or hit while idle
-      "ucinewgame",                    // before init: nothing to clear
-      "setoption name Hash",           // no value
-      "setoption value 64 name Hash",  // value before name
-      "setoption name NoSuchOption value 1",
-      "position",
-      "positionfen 8/8/8/8/8/8/8/8 w - - 0 1",
-      "banana",
+TEST(CommandLoop, CommandsWithNothingToDoAreSilent) {
+  const char* silent[] = {
+      "debug on",   "", " ", "stop",
+      "ponderhit",   // nothing to stop or hit while idle
+      "ucinewgame",  // before init: nothing to clear
   };
   std::string input;
-  for (const char* line : ignored) input += std::string(line) + "\n";
+  for (const char* line : silent) input += std::string(line) + "\n";
   input += "isready\nuci\n";
   run_result_t run = run_engine(input);
   EXPECT_EQ(run.status, 0);
@@ -155,7 +138,17 @@ TEST(CommandLoop, SetoptionMatchesNamesInAnyCaseAndShowsInUci) {
   run_result_t run = run_engine(input);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(split_lines(run.out),
-            with_banner(concat({"readyok"}, uci_answer("2", "my opening book.bin", "9"))));
+            with_banner(concat(
+                {
+                    "info string option Futility Depth: \"9\" is above its maximum 5; 5 is used",
+                    "info string unknown option \" Futility Depth\" is ignored",
+                    "info string unknown option \"Futility Depth \" is ignored",
+                    "info string option Ponder needs a value: setoption name Ponder value <value>",
+                    "readyok",
+                    "info string option Hash: \"2\" is below its minimum 4; the table keeps its "
+                    "size",
+                },
+                uci_answer("2", "my opening book.bin", "9"))));
 }
 
 TEST(CommandLoop, RefusesAnOptionValueTooLongForOneOutputLine) {
@@ -166,7 +159,10 @@ TEST(CommandLoop, RefusesAnOptionValueTooLongForOneOutputLine) {
 
   run_result_t refused = run_engine("setoption name BookFile value " + too_long + "\nuci\n");
   EXPECT_EQ(refused.status, 0);
-  EXPECT_EQ(split_lines(refused.out), with_banner(uci_answer()));
+  EXPECT_EQ(split_lines(refused.out),
+            with_banner(concat({"info string option BookFile: a value of 4055 characters is too "
+                                "long; BookFile stays \"book_small.bin\""},
+                               uci_answer())));
 
   run_result_t kept = run_engine("setoption name BookFile value " + longest + "\nuci\n");
   EXPECT_EQ(kept.status, 0);
@@ -185,20 +181,26 @@ std::string line_of(const std::string& start, const std::string& word, size_t le
 }
 
 TEST(CommandLoop, LongLinesAreReadWholeOrCutWithoutTrace) {
-  // 65535 characters fit; longer lines keep their whole words, the rest is dropped.
+  // 65535 characters fit; longer lines keep their whole words, the rest is dropped. The
+  // value is too long for an option line either way, and is refused with one message.
+  const std::string refused =
+      "info string option BookFile: a value of 65505 characters is too long; BookFile stays "
+      "\"book_small.bin\"";
   for (size_t length : {size_t(65535), size_t(65536), size_t(200000)}) {
     const std::string setoption = line_of("setoption name BookFile value", "x", length);
     run_result_t run = run_engine(setoption + "\nisready\n");
     EXPECT_EQ(run.status, 0) << length;
-    EXPECT_EQ(split_lines(run.out), with_banner({"readyok"})) << length;
+    EXPECT_EQ(split_lines(run.out), with_banner({refused, "readyok"})) << length;
   }
 
-  // What follows the cut, though it reads like a command, is thrown away with the line.
+  // What follows the cut, though it reads like a command, is thrown away with the line:
+  // what is left is the unknown command of the x's alone.
+  const std::string unknown = "info string unknown command \"" + std::string(64, 'x') + "...\"";
   for (const char* tail : {"quit", "isready", " quit", "uci"}) {
     const std::string cut_line = std::string(65534, 'x') + " " + tail;
     run_result_t run = run_engine(cut_line + "\nisready\n");
     EXPECT_EQ(run.status, 0) << tail;
-    EXPECT_EQ(split_lines(run.out), with_banner({"readyok"})) << tail;
+    EXPECT_EQ(split_lines(run.out), with_banner({unknown, "readyok"})) << tail;
   }
   // The same when the limit falls inside a command word: no part of it is carried out.
   const std::string split_word = std::string(65531, ' ') + "isready";
@@ -303,25 +305,39 @@ TEST(CommandLoop, QuitDuringASearchEndsWithoutBestMove) {
   EXPECT_EQ(engine_close(&engine), 0);
 }
 
-TEST(CommandLoop, BadFenEndsTheEngineWithItsMessage) {
+// A FEN the engine cannot take: one "info string" in a user's words, then the fatal
+// message and status 1, with nothing else answered.
+TEST(CommandLoop, BadFenIsExplainedThenEndsTheEngineWithItsMessage) {
   struct Case {
     const char* line;
+    const char* told;
     const char* message;
   };
   const Case cases[] = {
       // Rank 1 has seven squares: the error is at the blank after it.
       {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1",
+       "rank 1 of the FEN (\"RNBQKBN\") has 7 squares, not 8",
        "board_from_fen(): bad FEN (pos=42)\n"},
       // The FEN text ends at the blank before "moves ".
-      {"position fen 8/8 moves e2e4", "board_from_fen(): bad FEN (pos=3)\n"},
-      {"position fen ", "board_from_fen(): bad FEN (pos=0)\n"},
-      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "board_init_list(): illegal position\n"},
+      {"position fen 8/8 moves e2e4", "the FEN has 2 ranks, not 8",
+       "board_from_fen(): bad FEN (pos=3)\n"},
+      {"position fen ", "the FEN is empty", "board_from_fen(): bad FEN (pos=0)\n"},
+      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "White has no king",
+       "board_init_list(): illegal position\n"},
+      {"position fen 8/8/8/8/8/8/8/Kk6 w - - 0 1", "the kings stand next to each other",
+       "board_init_list(): illegal position\n"},
+      // A Chess960 start with the option off.
+      {"position fen bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+       "castling field \"HFhf\" needs UCI_Chess960 set to true",
+       "board_from_fen(): bad FEN (pos=55)\n"},
   };
   for (const Case& c : cases) {
     run_result_t run = run_engine(std::string(c.line) + "\nisready\n");
     EXPECT_EQ(run.status, 1) << c.line;
     EXPECT_EQ(run.err, c.message) << c.line;
-    EXPECT_EQ(split_lines(run.out), with_banner({})) << c.line;
+    EXPECT_EQ(split_lines(run.out),
+              with_banner({std::string("info string position refused: ") + c.told}))
+        << c.line;
   }
 }
 
