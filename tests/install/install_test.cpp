@@ -23,7 +23,7 @@
 namespace {
 
 const uint64_t StartKey = 0x463B96181691FC9CULL;  // the start position's key
-const char BookAnswer[] = "info depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv ";
+const char BookAnswer[] = "info string book move ";
 
 std::string temp_folder() {
   char folder[] = "/tmp/quillfin-install-XXXXXX";
@@ -159,8 +159,9 @@ TEST_F(Installed, EngineFromAnotherFolderPlaysFromTheInstalledBook) {
   ASSERT_EQ(answers.size(), 2u) << run.out;  // both replies straight from the book
   std::vector<std::string> best = lines_starting(run.out, "bestmove ");
   ASSERT_EQ(best.size(), 2u) << run.out;
-  EXPECT_EQ(moves.count(best[0].substr(9)), 1u) << best[0];
-  EXPECT_EQ(answers[0], BookAnswer + best[0].substr(9));
+  const std::string played = best[0].substr(9, best[0].find(' ', 9) - 9);  // before "ponder"
+  EXPECT_EQ(moves.count(played), 1u) << best[0];
+  EXPECT_EQ(answers[0].rfind(BookAnswer + played + " (weight ", 0), 0u) << answers[0];
 }
 
 // A relative "BookFile" is looked for in the working folder first, then next to the

@@ -82,16 +82,18 @@ TEST(Search, MateCountsAtTheEdgesOfTheScale) {
 }
 
 TEST(Search, NoLegalMoveAnswersTheNullMoveAndNeverPrintsA1a1) {
-  const char* fens[] = {
-      "7k/5K2/6Q1/8/8/8/8/8 b - - 0 1",  // stalemate
-      "6Qk/5K2/8/8/8/8/8/8 b - - 0 1",   // checkmate
+  const char* fens[][2] = {
+      {"7k/5K2/6Q1/8/8/8/8/8 b - - 0 1", "info depth 0 score cp 0"},   // stalemate
+      {"6Qk/5K2/8/8/8/8/8/8 b - - 0 1", "info depth 0 score mate 0"},  // checkmate
   };
-  for (const char* fen : fens) {
+  for (const auto& c : fens) {
+    const char* fen = c[0];
     SCOPED_TRACE(fen);
     std::vector<std::string> lines = search_run(fen, "go depth 2");
     EXPECT_EQ(SearchBest.root_move, NoMove);
     EXPECT_EQ(lines.back(), "bestmove 0000");
-    EXPECT_EQ(last_iteration(lines), 4);  // at most one legal move: depth 4
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), c[1]);  // no iteration: the score says mate or stalemate
     for (const std::string& line : lines) {
       EXPECT_EQ(line.find("a1a1"), std::string::npos) << line;
       EXPECT_EQ(line.find("null"), std::string::npos) << line;
