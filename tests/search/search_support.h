@@ -42,7 +42,6 @@ inline void search_test_startup() {
   search_clear();
   board_from_fen(&SearchInput.position, StartFen);
   init();
-  sort_code_init();  // the stage table, as every search start fills it
 }
 
 // Runs the "go" line on the FEN position from a cleared table and returns the lines the

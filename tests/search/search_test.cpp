@@ -12,6 +12,7 @@
 #include "search/limits.h"
 #include "search/options.h"
 #include "search/pvs.h"
+#include "search/node.h"
 #include "search/quiesce.h"
 #include "search/sort.h"
 #include "search_support.h"
