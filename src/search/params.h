@@ -1,10 +1,30 @@
-// The search's parameters, one record that every search thread reads: the switches and
-// margins of the techniques that the stronger search adds, each switched off by the classic
-// set, so that one search serves both.
+// The search's parameters, one record that every search thread reads, filled from the
+// options at every search start: the switches and margins of the classic search's pruning
+// (null move, verification, history pruning, futility, delta pruning, quiescence checks and
+// capture pruning), and those of the techniques that the stronger search adds, each of
+// which the classic set switches off, so that one search serves both.
 #pragma once
 
+#include "search/options.h"
+
 struct search_params_t {
-  bool use_history;    // the classic history reductions and pruning of late quiet moves
+  bool use_null;           // null-move pruning
+  bool use_null_eval;      // ... above a depth only where the static value reaches beta
+  int null_reduction;      // ... that depth is null_reduction + 1
+  bool use_ver;            // null-move cut-offs verified by a reduced search
+  bool use_ver_endgame;    // ... only with at most one piece besides the king
+  int ver_reduction;       // ... above this depth, this much shallower
+  bool use_history;        // history reductions and pruning of late quiet moves
+  int history_value;       // cut-off rate that history pruning compares with (16384 = 100 %)
+  bool use_futility;       // futility pruning of quiet moves
+  int futility_base;       // ... margin base + depth * step
+  int futility_step;
+  int futility_depth;      // ... at depths up to this
+  bool use_delta;          // delta pruning in the quiescence search
+  int delta_margin;
+  int quiet_check_depth;   // quiet checks at quiescence depths >= this (0: the first ply)
+  bool use_qcp;            // quiescence capture pruning of losing evasions
+  // The stronger search's techniques.
   bool use_lmr;        // late move reductions from the log table over depth and move number
   bool use_rfp;        // reverse futility: a node far above beta at low depth returns its value
   int rfp_depth;       // ... at depths up to this
@@ -22,9 +42,11 @@ struct search_params_t {
 
 extern search_params_t SearchParams;
 
-// The classic search's set and the stronger search's.
-void search_params_classic(search_params_t* params);
-void search_params_strong(search_params_t* params);
+// The parameters for `options`: the design's options as they are, and the stronger search's
+// techniques on unless "Classic Search" is set.
+void search_params_from_options(const search_options_t* options, search_params_t* params);
+// SearchParams from SearchOptions (at every search start).
+void search_params_read();
 
 enum { LmrDepths = 64, LmrMoves = 64 };
 // Plies of reduction for the n-th move (from 0) searched at `depth`, before adjustment.

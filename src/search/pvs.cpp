@@ -17,17 +17,6 @@
 #include "search/trans.h"
 #include "tb/tb.h"
 
-bool UseNull = true;
-bool UseNullEval = false;
-int NullReduction = 3;
-bool UseVer = true;
-bool UseVerEndgame = false;
-int VerReduction = 5;
-bool UseHistory = true;
-bool UseFutility = true;
-int FutilityBase = 80;
-int FutilityStep = 20;
-int FutilityDepth = 3;
 
 int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool in_pv,
                    const check_info_t* checks) {
@@ -429,7 +418,7 @@ static int full_null_move(full_node_t* node) {
   const int me = board->turn;
   const int depth = node->depth;
   const int beta = node->beta;
-  if (!UseNull || node->type == PvNode || node->in_check || beta < -ScoreEvalMax ||
+  if (!SearchParams.use_null || node->type == PvNode || node->in_check || beta < -ScoreEvalMax ||
       beta > ScoreEvalMax || board->piece_count[me] <= 1) {
     return NullNoCutoff;
   }
@@ -440,9 +429,9 @@ static int full_null_move(full_node_t* node) {
     // needs to see.
     int lead = full_static_value(node) - beta;
     if (lead < 0) return NullNoCutoff;
-    int reduction = NullReduction + depth / 3 + (lead / 200 < 3 ? lead / 200 : 3);
+    int reduction = SearchParams.null_reduction + depth / 3 + (lead / 200 < 3 ? lead / 200 : 3);
     null_depth = depth - 1 - reduction;
-    verify = UseVer && depth >= SearchParams.null_verify_depth;
+    verify = SearchParams.use_ver && depth >= SearchParams.null_verify_depth;
   } else {
     if (depth == 1) {
       int v = full_static_value(node) - 100;
@@ -450,11 +439,11 @@ static int full_null_move(full_node_t* node) {
       node->best = v;
       return NullCutoff;
     }
-    if (UseNullEval && depth > NullReduction + 1 && full_static_value(node) < beta) {
+    if (SearchParams.use_null_eval && depth > SearchParams.null_reduction + 1 && full_static_value(node) < beta) {
       return NullNoCutoff;
     }
     null_depth = depth == 2 ? -1 : depth - 4;
-    verify = UseVer && depth > VerReduction;
+    verify = SearchParams.use_ver && depth > SearchParams.ver_reduction;
   }
   undo_t undo;
   PlayedSlot[node->height] = -1;
@@ -464,12 +453,12 @@ static int full_null_move(full_node_t* node) {
   null_move_unmake(board, &undo);
   if (v < beta) return NullNoCutoff;
 
-  if (!verify || (UseVerEndgame && board->piece_count[me] > 2)) {
+  if (!verify || (SearchParams.use_ver_endgame && board->piece_count[me] > 2)) {
     node->best = v < ScoreEvalMax ? v : ScoreEvalMax;  // never a mate score
     return NullCutoff;
   }
   int verify_move;
-  int w = null_verify_search(board, node->old_alpha, beta, depth - VerReduction, node->height,
+  int w = null_verify_search(board, node->old_alpha, beta, depth - SearchParams.ver_reduction, node->height,
                              node->hash_move, &verify_move, node->child_pv);
   if (w < beta) return NullNoCutoff;
   node->best = w;
@@ -497,7 +486,7 @@ static void full_internal_deepening(full_node_t* node) {
 // every move there must be searched to the full depth.
 static bool full_history_prune(const full_node_t* node, const sort_t* sort, int* new_depth,
                                bool* reduced) {
-  if (!UseHistory || node->type == PvNode || node->in_check || *new_depth >= node->depth ||
+  if (!SearchParams.use_history || node->type == PvNode || node->in_check || *new_depth >= node->depth ||
       node->played_count < 3) {
     return false;
   }
@@ -518,7 +507,7 @@ static bool full_history_prune(const full_node_t* node, const sort_t* sort, int*
   if (reduction > 0) {
     *new_depth -= reduction;
     if (*new_depth <= 0) return true;
-    if (h < 2 * HistoryValue / node->depth) return true;
+    if (h < 2 * SearchParams.history_value / node->depth) return true;
     *reduced = true;
   }
   return false;
@@ -576,14 +565,14 @@ static inline bool pawn_to_rank(int piece, int to, int side, int rank) {
 // move, its optimistic value kept as the best).
 static bool full_futility_prune(full_node_t* node, int move, int new_depth) {
   board_t* board = node->board;
-  if (!UseFutility || node->type == PvNode || node->depth > FutilityDepth || node->in_check ||
+  if (!SearchParams.use_futility || node->type == PvNode || node->depth > SearchParams.futility_depth || node->in_check ||
       new_depth >= node->depth || move_is_promote(move) || move_is_en_passant(move) ||
       (board->square[move_to(move)] != PieceEmpty && !move_is_castle(move)) ||
       pawn_to_rank(board->square[move_from(move)], move_to(move), board->turn, Rank7)) {
     return false;
   }
   if (!node->futility_known) {
-    node->futility_value = full_static_value(node) + FutilityBase + node->depth * FutilityStep;
+    node->futility_value = full_static_value(node) + SearchParams.futility_base + node->depth * SearchParams.futility_step;
     node->futility_known = true;
   }
   if (node->alpha < node->futility_value) return false;

@@ -9,13 +9,10 @@
 #include "movegen/move_legal.h"
 #include "movegen/see.h"
 #include "search/node.h"
+#include "search/params.h"
 #include "search/search.h"
 #include "search/sort.h"
 
-bool UseDelta = true;
-int DeltaMargin = 50;
-int CheckDepth = 0;
-bool UseQCP = true;
 
 // One quiescence node: its window, its static value and what the move loop has found.
 struct qs_node_t {
@@ -77,7 +74,7 @@ static bool qs_stand_pat(qs_node_t* node, int* score) {
     node->alpha = s;
   }
   node->best = s;
-  if (UseDelta) node->delta_base = s + DeltaMargin;
+  if (SearchParams.use_delta) node->delta_base = s + SearchParams.delta_margin;
   return false;
 }
 
@@ -126,7 +123,7 @@ static inline bool pawn_nears_promotion(int piece, int to, int side) {
 // skipped, its optimistic value kept as the best. (Captures are never skipped just because
 // the node's own value is below alpha: resolving them is what this search is for.)
 static bool qs_delta_prune(qs_node_t* node, int move) {
-  if (!UseDelta || !node->null_window || node->in_check) return false;
+  if (!SearchParams.use_delta || !node->null_window || node->in_check) return false;
   board_t* board = node->board;
   int me = board->turn;
   int to = move_to(move);
@@ -155,7 +152,7 @@ static bool qs_delta_prune(qs_node_t* node, int move) {
 // Capture pruning of evasions that lose material (the captures and checks that would lose
 // it were already refused by their stage).
 static bool qs_capture_prune(int stage, int move, board_t* board) {
-  return UseQCP && stage == StageQsEvasions && !move_is_en_passant(move) &&
+  return SearchParams.use_qcp && stage == StageQsEvasions && !move_is_en_passant(move) &&
          capture_loses(move, board);
 }
 
@@ -167,7 +164,7 @@ static int quiescence(board_t* board, int alpha, int beta, int depth, int height
 static int qs_move_loop(qs_node_t* node, const attack_t* attack) {
   board_t* board = node->board;
   int stage_pos = node->in_check           ? PosEvasionQS
-                  : node->depth < CheckDepth ? PosCaptureQS
+                  : node->depth < SearchParams.quiet_check_depth ? PosCaptureQS
                                              : PosCheckQS;
   // The children's hint is this node's evaluation, negated; found at the first child.
   bool node_eval_known = node->static_full || node->hint_exact;

@@ -7,11 +7,6 @@
 
 #include "board/board.h"
 
-// Parameters set from the options at every search start.
-extern bool UseDelta;
-extern int DeltaMargin;
-extern int CheckDepth;  // quiet checks at quiescence depths >= CheckDepth
-extern bool UseQCP;
 
 // Score of the node for the side to move; `pv` (PlyLimit moves) receives its line, ended
 // by NoMove. `static_hint` estimates the node's static value from its own side.

@@ -29,7 +29,6 @@ thread_local int PlayedSlot[PlyLimit];
 
 // The thresholds come from the built-in history value 9830 (60 % of HistoryMax): the value,
 // its half, third and quarter; the last reduction tier continues the series with a fifth.
-int HistoryValue = 9830;
 int HistoryThreshold[4] = {9830, 9830 / 2, 9830 / 3, 9830 / 4};
 int HistoryThresholdLast = 9830 / 5;
 

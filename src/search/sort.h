@@ -74,10 +74,9 @@ extern thread_local int16_t CounterHistory[HistorySize][HistorySize];
 // null move and before the root's move is known), for the counter-move history.
 extern thread_local int PlayedSlot[PlyLimit];
 
-// Minimum cut-off rate for history pruning: HistoryValue is set from the options at every
-// search start; HistoryThreshold holds the built-in value and its half, third and quarter,
-// HistoryThresholdLast the fifth, for the deepest reduction tier.
-extern int HistoryValue;
+// Minimum cut-off rates for history pruning: HistoryThreshold holds the built-in value
+// (the default of the history value, which the options set) and its half, third and
+// quarter, HistoryThresholdLast the fifth, for the deepest reduction tier.
 extern int HistoryThreshold[4];
 extern int HistoryThresholdLast;
 
@@ -96,9 +95,6 @@ struct sort_t {
   list_t deferred;  // losing captures set aside by the good-capture stage
 };
 
-// Nothing left to fill: the stage table is constant. Removed once the driver no longer
-// calls it.
-inline void sort_code_init() {}
 // Killers NoMove, history 0, hit and try counts 1 (the calling thread's tables).
 void ordering_reset();
 

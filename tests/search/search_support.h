@@ -27,7 +27,9 @@
 #include "shell/setoption.h"
 #include "shell/startup.h"
 
-// Start-up and init once per process, with the book off and the default options.
+// Start-up and init once per process, with the book off and the default options but for
+// "Classic Search": these tests check the classic search's rules move by move and node by
+// node (the stronger search's own tests switch it off).
 inline void search_test_startup() {
   static bool done = false;
   if (done) return;
@@ -36,6 +38,7 @@ inline void search_test_startup() {
   if (pipe(silent) == 0) dup2(silent[0], 0);  // the write end stays open: nothing arrives
   setoption_defaults();
   setoption_apply("OwnBook", "false");
+  setoption_apply("Classic Search", "true");
   startup_fill_tables();
   trans_startup();
   book_startup();

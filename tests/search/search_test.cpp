@@ -13,6 +13,7 @@
 #include "search/options.h"
 #include "search/pvs.h"
 #include "search/node.h"
+#include "search/params.h"
 #include "search/quiesce.h"
 #include "search/sort.h"
 #include "search_support.h"
@@ -160,8 +161,8 @@ TEST(Quiescence, CapturesAreResolvedNotSkipped) {
 // but White is not mated, so the node must not return a mate score.
 TEST(Quiescence, InCheckWithEveryEvasionPrunedIsNotMate) {
   search_test_startup();
-  search_read_options();
-  ASSERT_TRUE(UseQCP);
+  search_params_read();
+  ASSERT_TRUE(SearchParams.use_qcp);
   board_t* board = &SearchCurrent.work_board;
   board_from_fen(board, "7k/8/8/8/8/4n3/4BPPP/r5K1 w - - 0 1");
   list_t legal;
@@ -201,15 +202,15 @@ TEST(SearchOptions, ValuesAreClampedToTheAnnouncedRanges) {
       {"Delta Margin", "999999999"},    {"Quiescence Check Plies", "7"},
   };
   for (const clamp_case_t& c : cases) setoption_apply(c.name, c.value);
-  search_read_options();
-  EXPECT_EQ(NullReduction, 3);
-  EXPECT_EQ(VerReduction, 1);
-  EXPECT_EQ(HistoryValue, 16384);
-  EXPECT_EQ(FutilityBase, 0);
-  EXPECT_EQ(FutilityStep, 100);
-  EXPECT_EQ(FutilityDepth, 5);
-  EXPECT_EQ(DeltaMargin, 500);
-  EXPECT_EQ(CheckDepth, 1 - 2);
+  search_params_read();
+  EXPECT_EQ(SearchParams.null_reduction, 3);
+  EXPECT_EQ(SearchParams.ver_reduction, 1);
+  EXPECT_EQ(SearchParams.history_value, 16384);
+  EXPECT_EQ(SearchParams.futility_base, 0);
+  EXPECT_EQ(SearchParams.futility_step, 100);
+  EXPECT_EQ(SearchParams.futility_depth, 5);
+  EXPECT_EQ(SearchParams.delta_margin, 500);
+  EXPECT_EQ(SearchParams.quiet_check_depth, 1 - 2);
   EXPECT_STREQ(option_get("Verification Reduction"), "-1");  // the stored text stays
 
   // A search with these values still ends.
@@ -221,8 +222,8 @@ TEST(SearchOptions, ValuesAreClampedToTheAnnouncedRanges) {
       if (text_equal_nocase(row->name, c.name)) setoption_apply(c.name, row->default_text);
     }
   }
-  search_read_options();
-  EXPECT_EQ(VerReduction, 5);
+  search_params_read();
+  EXPECT_EQ(SearchParams.ver_reduction, 5);
 }
 
 // Every option the search reads reaches its record typed and clamped by "setoption".
@@ -245,6 +246,7 @@ TEST(SearchOptions, SetoptionHandsTheTypedValuesDown) {
   EXPECT_FALSE(SearchOptions.classic_search);
   EXPECT_EQ(SearchOptions.multipv, 1);
   EXPECT_EQ(SearchOptions.verification_mode, SearchModeAlways);
+  setoption_apply("Classic Search", "true");  // as the other tests here expect
 }
 
 TEST(SearchOptions, ModesAndHistoryValue) {
@@ -261,17 +263,17 @@ TEST(SearchOptions, ModesAndHistoryValue) {
   };
   for (const mode_case_t& c : cases) {
     setoption_apply("NullMove Pruning", c.null_text);
-    search_read_options();
-    EXPECT_EQ(UseNull, c.use_null) << c.null_text;
-    EXPECT_EQ(UseNullEval, c.use_null_eval) << c.null_text;
+    search_params_read();
+    EXPECT_EQ(SearchParams.use_null, c.use_null) << c.null_text;
+    EXPECT_EQ(SearchParams.use_null_eval, c.use_null_eval) << c.null_text;
   }
   setoption_apply("NullMove Pruning", "Always");
 
   const int thresholds[][2] = {{0, 0}, {100, 16384}, {33, 5407}, {60, 9830}};
   for (const auto& t : thresholds) {
     setoption_apply("History Threshold", std::to_string(t[0]).c_str());
-    search_read_options();
-    EXPECT_EQ(HistoryValue, t[1]);
+    search_params_read();
+    EXPECT_EQ(SearchParams.history_value, t[1]);
   }
 }
 
@@ -304,7 +306,7 @@ TEST(HistoryPruning, NeverActsAtPvNodes) {
     int scores[2];
     for (bool history : {false, true}) {
       setoption_apply("History Pruning", history ? "true" : "false");
-      search_read_options();
+      search_params_read();
       trans_clear();
       ordering_reset();
       board_t* board = &SearchCurrent.work_board;
@@ -315,7 +317,7 @@ TEST(HistoryPruning, NeverActsAtPvNodes) {
     EXPECT_EQ(scores[true], scores[false]) << fen;
   }
   setoption_apply("History Pruning", "true");
-  search_read_options();
+  search_params_read();
 }
 
 // ---------------------------------------------------------------- rules of the tree search
@@ -326,7 +328,7 @@ namespace {
 board_t* node_board(const char* fen) {
   search_test_startup();
   search_clear();
-  search_read_options();
+  search_params_read();
   trans_clear();
   ordering_reset();
   board_t* board = &SearchCurrent.work_board;
@@ -612,8 +614,8 @@ TEST(Quiescence, DeltaPruningAndItsExceptions) {
 
 // History pruning with every quiet move at a cut-off rate of 1 in 4 (4096): after three
 // moves, the second tier reduces a move by one ply, and at depth 3 the floor of
-// 2 x HistoryValue / 3 then skips it. With a "History Threshold" of 0 there is no floor and
-// the reduced moves are searched. Each searched move leaves its position in the table.
+// 2 x history value / 3 then skips it. With a "History Threshold" of 0 there is no floor
+// and the reduced moves are searched. Each searched move leaves its position in the table.
 TEST(HistoryPruning, ReducedMovesBelowTheFloorAreSkipped) {
   // Ten quiet moves, none a check; Black's null move refutes every one at once.
   const char* fen = "6nk/8/8/8/8/8/PPP5/K1N5 w - - 0 1";
@@ -650,7 +652,7 @@ TEST(HistoryPruning, ReducedMovesBelowTheFloorAreSkipped) {
   }
   setoption_apply("History Threshold", "60");
   setoption_apply("Futility Pruning", "true");
-  search_read_options();
+  search_params_read();
 }
 
 // The null move's search is four plies shallower. With "NullMove Pruning" "Fail High" and
@@ -706,7 +708,7 @@ TEST(NullMove, SearchedFourPliesShallowerAndInFailHighModeOnlyWhereTheValueReach
     }
   }
   setoption_apply("NullMove Pruning", "Always");
-  search_read_options();
+  search_params_read();
 }
 
 // The fifty-move rule's hundredth half-move is a draw unless the side to move is mated.
