@@ -1,55 +1,33 @@
 // The search's parameters, one record that every search thread reads, filled from the
-// options at every search start: the switches and margins of the classic search's pruning
-// (null move, verification, history pruning, futility, delta pruning, quiescence checks and
-// capture pruning), and those of the techniques that the stronger search adds, each of
-// which the classic set switches off, so that one search serves both.
+// options at every search start: the switches and margins of the null move and its
+// verification, history pruning, futility pruning, delta pruning, the quiescence checks and
+// capture pruning.
 #pragma once
 
 #include "search/options.h"
 
 struct search_params_t {
-  bool use_null;           // null-move pruning
-  bool use_null_eval;      // ... above a depth only where the static value reaches beta
-  int null_reduction;      // ... that depth is null_reduction + 1
-  bool use_ver;            // null-move cut-offs verified by a reduced search
-  bool use_ver_endgame;    // ... only with at most one piece besides the king
-  int ver_reduction;       // ... above this depth, this much shallower
-  bool use_history;        // history reductions and pruning of late quiet moves
-  int history_value;       // cut-off rate that history pruning compares with (16384 = 100 %)
-  bool use_futility;       // futility pruning of quiet moves
-  int futility_base;       // ... margin base + depth * step
+  bool use_null;         // null-move pruning
+  bool use_null_eval;    // ... above a depth only where the static value reaches beta
+  int null_reduction;    // ... that depth is null_reduction + 1
+  bool use_ver;          // null-move cut-offs verified by a reduced search
+  bool use_ver_endgame;  // ... only with at most one piece besides the king
+  int ver_reduction;     // ... above this depth, this much shallower
+  bool use_history;      // history reductions and pruning of late quiet moves
+  int history_value;     // cut-off rate that history pruning compares with (16384 = 100 %)
+  bool use_futility;     // futility pruning of quiet moves
+  int futility_base;     // ... margin base + depth * step
   int futility_step;
-  int futility_depth;      // ... at depths up to this
-  bool use_delta;          // delta pruning in the quiescence search
+  int futility_depth;  // ... at depths up to this
+  bool use_delta;      // delta pruning in the quiescence search
   int delta_margin;
-  int quiet_check_depth;   // quiet checks at quiescence depths >= this (0: the first ply)
-  bool use_qcp;            // quiescence capture pruning of losing evasions
-  // The stronger search's techniques.
-  bool use_lmr;        // late move reductions from the log table over depth and move number
-  bool use_rfp;        // reverse futility: a node far above beta at low depth returns its value
-  int rfp_depth;       // ... at depths up to this
-  int rfp_margin;      // ... by this much per ply (less one ply when the side is improving)
-  bool null_adaptive;  // null move only from above beta, its reduction growing with depth and
-                       // the lead; verified only at null_verify_depth and deeper
-  int null_verify_depth;
-  bool use_lmp;   // late move pruning: quiet moves after a count growing with depth
-  int lmp_depth;  // ... at depths up to this
-  bool use_improving;    // the static value of every node is kept, to tell whether the side
-                         // to move is doing better than two plies before
-  bool history_gravity;  // quiet moves ordered by history and counter-move history that
-                         // saturate, with a malus for the moves tried before a cut-off
+  int quiet_check_depth;  // quiet checks at quiescence depths >= this (0: the first ply)
+  bool use_qcp;           // quiescence capture pruning of losing evasions
 };
 
 extern search_params_t SearchParams;
 
-// The parameters for `options`: the design's options as they are, and the stronger search's
-// techniques on unless "Classic Search" is set.
+// The parameters for `options`.
 void search_params_from_options(const search_options_t* options, search_params_t* params);
 // SearchParams from SearchOptions (at every search start).
 void search_params_read();
-
-enum { LmrDepths = 64, LmrMoves = 64 };
-// Plies of reduction for the n-th move (from 0) searched at `depth`, before adjustment.
-int lmr_reduction(int depth, int n);
-// Quiet moves searched before late move pruning sets in.
-int lmp_move_count(int depth, bool improving);

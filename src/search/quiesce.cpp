@@ -13,7 +13,6 @@
 #include "search/search.h"
 #include "search/sort.h"
 
-
 // One quiescence node: its window, its static value and what the move loop has found.
 struct qs_node_t {
   board_t* board;
@@ -163,9 +162,9 @@ static int quiescence(board_t* board, int alpha, int beta, int depth, int height
 // score, or ScoreNone when no move was searched and stand pat gave none.
 static int qs_move_loop(qs_node_t* node, const attack_t* attack) {
   board_t* board = node->board;
-  int stage_pos = node->in_check           ? PosEvasionQS
+  int stage_pos = node->in_check                                 ? PosEvasionQS
                   : node->depth < SearchParams.quiet_check_depth ? PosCaptureQS
-                                             : PosCheckQS;
+                                                                 : PosCheckQS;
   // The children's hint is this node's evaluation, negated; found at the first child.
   bool node_eval_known = node->static_full || node->hint_exact;
   int node_eval = node->static_full ? node->static_value : node->hint;
