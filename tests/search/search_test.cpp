@@ -5,15 +5,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "eval/eval.h"
 #include "search/driver.h"
 #include "search/limits.h"
-#include "search/options.h"
-#include "search/pvs.h"
 #include "search/node.h"
+#include "search/options.h"
 #include "search/params.h"
+#include "search/pvs.h"
 #include "search/quiesce.h"
 #include "search/sort.h"
 #include "search_support.h"
@@ -343,6 +344,79 @@ void root_prepare(const char* fen) {
   board_from_fen(&SearchInput.position, fen);
   gen_legal_moves(&SearchInput.root_list, &SearchInput.position);
   search_full_init(&SearchInput.root_list, &SearchInput.position);
+}
+
+// Runs `go` on `fen` with "Classic Search" off, and puts it back on for the other tests.
+std::vector<std::string> run_default_search(const char* fen, const char* go) {
+  search_test_startup();
+  setoption_apply("Classic Search", "false");
+  std::vector<std::string> lines = search_run(fen, go);
+  setoption_apply("Classic Search", "true");
+  return lines;
+}
+
+// The words after " pv " in a line.
+std::vector<std::string> pv_words(const std::string& line) {
+  std::vector<std::string> words;
+  size_t at = line.find(" pv ");
+  if (at == std::string::npos) return words;
+  std::istringstream rest(line.substr(at + 4));
+  for (std::string word; rest >> word;) words.push_back(word);
+  return words;
+}
+
+// Every "score mate N" line, played out along its line: after 2N - 1 plies (N > 0) the side
+// to move is checkmated, after -2N plies (N < 0) the side that was to move is; the lines
+// are legal throughout. Returns the number of mate lines seen.
+int check_mate_lines(const char* fen, const std::vector<std::string>& lines) {
+  int seen = 0;
+  for (const std::string& line : lines) {
+    size_t at = line.find(" score mate ");
+    if (line.rfind("info depth ", 0) != 0 || at == std::string::npos) continue;
+    seen++;
+    int mate = atoi(line.c_str() + at + 12);
+    int plies = mate > 0 ? 2 * mate - 1 : -2 * mate;
+    std::vector<std::string> pv = pv_words(line);
+    EXPECT_GE(int(pv.size()), plies) << "a mate line reaches the mate: " << line;
+    if (int(pv.size()) < plies) continue;
+    static board_t board;
+    board_from_fen(&board, fen);
+    bool legal = true;
+    for (int i = 0; i < plies && legal; i++) {
+      list_t moves;
+      gen_legal_moves(&moves, &board);
+      int move = move_from_text(pv[i].c_str(), &board);
+      legal = move != NoMove && list_contains(&moves, move);
+      if (legal) move_do_game(&board, move);
+    }
+    EXPECT_TRUE(legal) << line;
+    if (legal) {
+      EXPECT_TRUE(node_is_mate(&board)) << "no mate at the end of " << line;
+    }
+  }
+  return seen;
+}
+
+// Whatever the default search prunes, a mate it reports is one: the line it gives is
+// legal and ends in checkmate, at fixed depths and on the clock.
+TEST(Search, EveryReportedMateOfTheDefaultSearchIsPlayedOut) {
+  struct mate_case_t {
+    const char* fen;
+    const char* go;
+  };
+  const mate_case_t cases[] = {
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go depth 6"},       // mate in 1
+      {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", "go movetime 300"},  // mate in 3
+      {"kbK5/pp6/RP6/8/8/8/8/8 b - - 1 1", "go depth 6"},            // mated in 1
+      {"8/8/8/8/8/3k4/8/3K2Q1 w - - 0 1", "go movetime 300"},        // queen and king
+      {"1k6/ppp5/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go movetime 200"},  // mate in 3 on the back rank
+  };
+  int mates = 0;
+  for (const mate_case_t& c : cases) {
+    SCOPED_TRACE(c.fen);
+    mates += check_mate_lines(c.fen, run_default_search(c.fen, c.go));
+  }
+  EXPECT_GE(mates, 5) << "the mates are found at all";
 }
 
 }  // namespace
