@@ -12,6 +12,7 @@
 #include "movegen/move_legal.h"
 #include "search/limits.h"
 #include "search/options.h"
+#include "search/params.h"
 #include "search/pvs.h"
 #include "search/quiesce.h"
 #include "search/report.h"
@@ -27,26 +28,6 @@ enum {
   ObviousMargin = 150,
 };
 
-void search_read_options() {
-  const search_options_t* o = &SearchOptions;
-  UseNull = o->null_mode != SearchModeNever;
-  UseNullEval = o->null_mode == SearchModeSome;
-  NullReduction = o->null_reduction;
-  UseVer = o->verification_mode != SearchModeNever;
-  UseVerEndgame = o->verification_mode == SearchModeSome;
-  VerReduction = o->verification_reduction;
-  UseHistory = o->history_pruning;
-  HistoryValue = (o->history_threshold * 16384 + 50) / 100;
-  UseFutility = o->futility_pruning;
-  FutilityBase = o->futility_base;
-  FutilityStep = o->futility_step;
-  FutilityDepth = o->futility_depth;
-  UseDelta = o->delta_pruning;
-  DeltaMargin = o->delta_margin;
-  CheckDepth = 1 - o->quiescence_check_plies;
-  UseQCP = o->quiescence_capture_pruning;
-}
-
 // Square order: origin, then destination, then promotion piece.
 static int root_order_key(int move) {
   return (move_from64(move) * 64 + move_to64(move)) * 4 + ((move >> 12) & 3);
@@ -58,9 +39,8 @@ void search_full_init(list_t* list, board_t* board) {
   stopwatch_reset(&SearchCurrent.clock);
   stopwatch_start(&SearchCurrent.clock);
   trans_next_date();
+  search_params_read();
   ordering_reset();
-  sort_code_init();
-  search_read_options();
 
   list_t* moves = &SearchRoot.moves;
   for (int i = 0; i < moves->count; i++) {

@@ -32,5 +32,3 @@ bool search_iteration_end(int depth);
 // Prepares the root: moves, working board, stopwatch, table date, learning tables, stage
 // table, parameters from the options and the root move order.
 void search_full_init(list_t* list, board_t* board);
-// Sets the pruning and quiescence parameters from SearchOptions.
-void search_read_options();

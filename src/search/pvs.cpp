@@ -8,39 +8,14 @@
 #include "movegen/attack.h"
 #include "movegen/move_legal.h"
 #include "movegen/see.h"
+#include "search/node.h"
+#include "search/params.h"
 #include "search/quiesce.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/sort.h"
 #include "search/trans.h"
 #include "tb/tb.h"
-
-bool UseNull = true;
-bool UseNullEval = false;
-int NullReduction = 3;
-bool UseVer = true;
-bool UseVerEndgame = false;
-int VerReduction = 5;
-bool UseHistory = true;
-bool UseFutility = true;
-int FutilityBase = 80;
-int FutilityStep = 20;
-int FutilityDepth = 3;
-
-static inline void node_enter(int height) {
-  SearchCurrent.nodes++;
-  SearchInfo.check_countdown--;
-  if (height > SearchCurrent.sel_depth) SearchCurrent.sel_depth = height;
-  if (SearchInfo.check_countdown <= 0) {
-    SearchInfo.check_countdown += SearchInfo.check_interval;
-    search_check();
-  }
-}
-
-// A pawn of `side` arriving on its seventh (or eighth) rank.
-static inline bool pawn_to_rank(int piece, int to, int side, int rank) {
-  return piece_is_pawn(piece) && square_rank_relative(to, side) >= rank;
-}
 
 int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool in_pv,
                    const check_info_t* checks) {
@@ -317,6 +292,324 @@ int null_verify_search(board_t* board, int alpha, int beta, int depth, int heigh
   return best == ScoreNone ? 0 : best;
 }
 
+// One tree node: its window, what the table and the endgame tables said, and what the
+// move loop has found.
+struct full_node_t {
+  board_t* board;
+  int alpha;
+  int beta;
+  int old_alpha;  // alpha after mate-distance pruning: the bound the store compares with
+  int depth;
+  int height;
+  int type;
+  uint16_t* pv;
+  int hash_move;
+  int tb_low;  // the endgame tables' bounds on the result
+  int tb_high;
+  attack_t attack;
+  bool in_check;
+  bool static_known;  // the static value is computed once and only where a rule needs it
+  int static_value;
+  bool futility_known;
+  int futility_value;
+  int best;
+  int best_move;
+  int played_count;
+  uint16_t played[PlyLimit];  // the moves searched, in order
+  uint16_t child_pv[PlyLimit];
+};
+
+static int full_static_value(full_node_t* node) {
+  if (!node->static_known) {
+    node->static_known = true;
+    node->static_value = eval(node->board);
+  }
+  return node->static_value;
+}
+
+// Transposition table: the stored move becomes the hash move, and away from the principal
+// variation a bound that decides the window ends the node (true, with the score).
+static bool full_table_cutoff(full_node_t* node, int* score) {
+  node->hash_move = NoMove;
+  int move, low_draft, high_draft, low_score, high_score;
+  if (!trans_retrieve(node->board->key, &move, &low_draft, &high_draft, &low_score, &high_score)) {
+    return false;
+  }
+  node->hash_move = move;
+  if (node->type == PvNode) return false;
+  const int depth = node->depth;
+  // A mate bound holds at any depth.
+  if (low_score > ScoreEvalMax && low_draft < depth) low_draft = depth;
+  if (high_score < -ScoreEvalMax && high_draft < depth) high_draft = depth;
+  int lo = -ScoreInfinite;
+  if (low_draft >= depth) {
+    lo = score_from_table(low_score, node->height);
+    if (lo >= node->beta) {
+      *score = lo;
+      return true;
+    }
+  }
+  int hi = ScoreInfinite;
+  if (high_draft >= depth) {
+    hi = score_from_table(high_score, node->height);
+    if (hi <= node->alpha) {
+      *score = hi;
+      return true;
+    }
+  }
+  if (lo == hi) {
+    *score = lo;
+    return true;
+  }
+  return false;
+}
+
+// Endgame tables: a position just reached by a capture or a pawn move. An exact answer or
+// a bound outside the window ends the node (true, with the score); otherwise the bound
+// narrows the window and limits the result, so that a won position is searched only for a
+// real mate.
+static bool full_tb_window(full_node_t* node, int* score) {
+  node->tb_low = -ScoreInfinite;
+  node->tb_high = ScoreInfinite;
+  int tb_score, tb_bound;
+  if (TbPieceLimit == 0 ||
+      !tb_probe_node(node->board, node->depth, node->height, &tb_score, &tb_bound)) {
+    return false;
+  }
+  SearchCurrent.tb_hits++;
+  if (tb_bound == BoundExact ||
+      (tb_bound == BoundLower ? tb_score >= node->beta : tb_score <= node->alpha)) {
+    trans_store(node->board->key, NoMove, node->depth,
+                tb_bound != BoundUpper ? tb_score : -ScoreInfinite,
+                tb_bound != BoundLower ? tb_score : ScoreInfinite);
+    *score = tb_score;
+    return true;
+  }
+  if (tb_bound == BoundLower) {
+    node->tb_low = tb_score;
+    if (node->alpha < tb_score) node->alpha = tb_score;
+  } else {
+    node->tb_high = tb_score;
+    if (node->beta > tb_score) node->beta = tb_score;
+  }
+  return false;
+}
+
+// How the null move left the node.
+enum {
+  NullNoCutoff,  // search the moves
+  NullCutoff,    // store the bound (best set, no best move)
+  NullVerified,  // the verification search confirmed it: best, best move and line are set
+};
+
+// Null move: when giving the opponent a free move still fails high, the node is cut off;
+// deep enough, the cut-off is confirmed by a reduced search of the node's own moves.
+static int full_null_move(full_node_t* node) {
+  board_t* board = node->board;
+  const int me = board->turn;
+  const int depth = node->depth;
+  const int beta = node->beta;
+  if (!SearchParams.use_null || node->type == PvNode || node->in_check || beta < -ScoreEvalMax ||
+      beta > ScoreEvalMax || board->piece_count[me] <= 1) {
+    return NullNoCutoff;
+  }
+  if (depth == 1) {
+    int v = full_static_value(node) - 100;
+    if (v < beta) return NullNoCutoff;
+    node->best = v;
+    return NullCutoff;
+  }
+  if (SearchParams.use_null_eval && depth > SearchParams.null_reduction + 1 &&
+      full_static_value(node) < beta) {
+    return NullNoCutoff;
+  }
+
+  int null_depth = depth == 2 ? -1 : depth - 4;
+  undo_t undo;
+  null_move_make(board, &undo);
+  int v = -full_search(board, -beta, -beta + 1, null_depth, node->height + 1, node->child_pv,
+                       -node->type);
+  null_move_unmake(board, &undo);
+  if (v < beta) return NullNoCutoff;
+
+  if (!SearchParams.use_ver || depth <= SearchParams.ver_reduction ||
+      (SearchParams.use_ver_endgame && board->piece_count[me] > 2)) {
+    node->best = v < ScoreEvalMax ? v : ScoreEvalMax;  // never a mate score
+    return NullCutoff;
+  }
+  int verify_move;
+  int w = null_verify_search(board, node->old_alpha, beta, depth - SearchParams.ver_reduction,
+                             node->height, node->hash_move, &verify_move, node->child_pv);
+  if (w < beta) return NullNoCutoff;
+  node->best = w;
+  node->best_move = verify_move;
+  pv_copy(node->pv, node->child_pv);
+  if (verify_move != NoMove) node->played[node->played_count++] = uint16_t(verify_move);
+  return NullVerified;
+}
+
+// Internal iterative deepening: a principal-variation node without a table move finds one
+// to try first by a shallower search.
+static void full_internal_deepening(full_node_t* node) {
+  if (node->type != PvNode || node->depth < 3 || node->hash_move != NoMove) return;
+  int v = full_search(node->board, node->alpha, node->beta, node->depth - 2, node->height,
+                      node->child_pv, PvNode);
+  if (v <= node->alpha) {
+    v = full_search(node->board, -ScoreInfinite, node->beta, node->depth - 2, node->height,
+                    node->child_pv, PvNode);
+  }
+  node->hash_move = node->child_pv[0];
+}
+
+// History pruning: late moves that rarely cut off are searched less deeply, or not at all
+// (true: skip the move). Never at a PV node: its score is stored and reported as exact, so
+// every move there must be searched to the full depth.
+static bool full_history_prune(const full_node_t* node, const sort_t* sort, int* new_depth,
+                               bool* reduced) {
+  if (!SearchParams.use_history || node->type == PvNode || node->in_check ||
+      *new_depth >= node->depth || node->played_count < 3) {
+    return false;
+  }
+  int n = node->played_count;
+  int h = sort_move_score(sort);
+  int reduction;
+  if (n <= 6 && h >= HistoryThreshold[1]) {
+    reduction = 0;
+  } else if (n <= 13 && h >= HistoryThreshold[2]) {
+    reduction = 1;
+  } else if (n <= 20 && h >= HistoryThreshold[3]) {
+    reduction = 2;
+  } else if (n <= 27 && h >= HistoryThresholdLast) {
+    reduction = 3;
+  } else {
+    return true;
+  }
+  if (reduction > 0) {
+    *new_depth -= reduction;
+    if (*new_depth <= 0) return true;
+    if (h < 2 * SearchParams.history_value / node->depth) return true;
+    *reduced = true;
+  }
+  return false;
+}
+
+// A pawn of `side` arriving on its seventh (or eighth) rank.
+static inline bool pawn_to_rank(int piece, int to, int side, int rank) {
+  return piece_is_pawn(piece) && square_rank_relative(to, side) >= rank;
+}
+
+// Futility pruning of quiet moves that cannot lift the score to alpha (true: skip the
+// move, its optimistic value kept as the best).
+static bool full_futility_prune(full_node_t* node, int move, int new_depth) {
+  board_t* board = node->board;
+  if (!SearchParams.use_futility || node->type == PvNode ||
+      node->depth > SearchParams.futility_depth || node->in_check || new_depth >= node->depth ||
+      move_is_promote(move) || move_is_en_passant(move) ||
+      (board->square[move_to(move)] != PieceEmpty && !move_is_castle(move)) ||
+      pawn_to_rank(board->square[move_from(move)], move_to(move), board->turn, Rank7)) {
+    return false;
+  }
+  if (!node->futility_known) {
+    node->futility_value = full_static_value(node) + SearchParams.futility_base +
+                           node->depth * SearchParams.futility_step;
+    node->futility_known = true;
+  }
+  if (node->alpha < node->futility_value) return false;
+  if (node->futility_value > node->best) {
+    node->best = node->futility_value;
+    node->pv[0] = NoMove;
+  }
+  return true;
+}
+
+// The score of one move: at a PV node the moves after the first get a null window first;
+// a reduced move that beats alpha is searched again one ply deeper.
+static int full_child_search(full_node_t* node, int move, int new_depth, bool reduced) {
+  board_t* board = node->board;
+  const int alpha = node->alpha;
+  const int beta = node->beta;
+  const int height = node->height;
+  uint16_t* child_pv = node->child_pv;
+  undo_t undo;
+  move_do(board, move, &undo);
+  int v;
+  if (node->type != PvNode || node->best == ScoreNone) {
+    v = -full_search(board, -beta, -alpha, new_depth, height + 1, child_pv, -node->type);
+  } else {
+    v = -full_search(board, -alpha - 1, -alpha, new_depth, height + 1, child_pv, CutNode);
+    if (v > alpha) v = -full_search(board, -beta, -alpha, new_depth, height + 1, child_pv, PvNode);
+  }
+  if (reduced && v > alpha) {
+    v = -full_search(board, -beta, -alpha, new_depth + 1, height + 1, child_pv, -node->type);
+  }
+  move_undo(board, move, &undo);
+  return v;
+}
+
+// The moves of the node in order, with their extensions, reductions and pruning, until one
+// cuts off.
+static void full_move_loop(full_node_t* node) {
+  board_t* board = node->board;
+  sort_t sort;
+  sort_init(&sort, board, &node->attack, node->depth, node->height, node->hash_move);
+  const bool single_reply = node->in_check && sort.moves.count == 1;
+  node->futility_known = false;
+
+  // The check squares are found at the second move: a node that ends at its first move
+  // (most cut-nodes) tests that one move alone.
+  check_info_t checks;
+  const check_info_t* checks_known = nullptr;
+  int moves_seen = 0;
+
+  for (int move = sort_next(&sort); move != NoMove; move = sort_next(&sort)) {
+    if (moves_seen++ == 1) {
+      check_info_set(&checks, board);
+      checks_known = &checks;
+    }
+    int new_depth =
+        full_new_depth(node->depth, move, board, single_reply, node->type == PvNode, checks_known);
+    bool reduced = false;
+    if (full_history_prune(node, &sort, &new_depth, &reduced)) continue;
+    if (full_futility_prune(node, move, new_depth)) continue;
+
+    int v = full_child_search(node, move, new_depth, reduced);
+    node->played[node->played_count++] = uint16_t(move);
+
+    if (v > node->best) {
+      pv_cat(node->pv, move, node->child_pv);
+      node->best = v;
+      if (v > node->alpha) {
+        node->best_move = move;
+        if (v >= node->beta) break;
+        node->alpha = v;
+      }
+    }
+    if (node->type == CutNode) node->type = AllNode;
+  }
+}
+
+// Killers, history and cut-off rates learn from a quiet best move.
+static void full_history_update(const full_node_t* node) {
+  int move = node->best_move;
+  if (move == NoMove || !sort_is_quiet(move, node->board)) return;
+  reward_best_move(move, node->board, node->depth, node->height);
+  if (node->best >= node->beta) {
+    record_cutoff(move, node->board, node->played, node->played_count - 1);
+  }
+}
+
+// The result within the endgame tables' bounds, stored as a bound of the window it was
+// searched with.
+static int full_store(full_node_t* node) {
+  int best = node->best;
+  if (best < node->tb_low) best = node->tb_low;
+  if (best > node->tb_high) best = node->tb_high;
+  trans_store(node->board->key, node->best_move, node->depth,
+              best > node->old_alpha ? score_to_table(best, node->height) : -ScoreInfinite,
+              best < node->beta ? score_to_table(best, node->height) : ScoreInfinite);
+  return best;
+}
+
 int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t* pv,
                 int type) {
   ASSERT(alpha < beta);
@@ -329,221 +622,34 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
   if (node_draw_test(board)) return ScoreDraw;
   int score;
   if (mate_distance_pruning(board, &alpha, &beta, height, &score)) return score;
-  int old_alpha = alpha;
 
-  // Transposition table.
-  int hash_move = NoMove;
-  int move, low_draft, high_draft, low_score, high_score;
-  if (trans_retrieve(board->key, &move, &low_draft, &high_draft, &low_score, &high_score)) {
-    hash_move = move;
-    if (type != PvNode) {
-      if (low_score > ScoreEvalMax && low_draft < depth) low_draft = depth;
-      if (high_score < -ScoreEvalMax && high_draft < depth) high_draft = depth;
-      int lo = -ScoreInfinite;
-      if (low_draft >= depth) {
-        lo = score_from_table(low_score, height);
-        if (lo >= beta) return lo;
-      }
-      int hi = ScoreInfinite;
-      if (high_draft >= depth) {
-        hi = score_from_table(high_score, height);
-        if (hi <= alpha) return hi;
-      }
-      if (lo == hi) return lo;
-    }
-  }
-
-  // Endgame tables: a position just reached by a capture or a pawn move. An exact answer
-  // or a bound outside the window ends the node; otherwise the bound narrows the window
-  // and limits the result, so that a won position is searched only for a real mate.
-  int tb_low = -ScoreInfinite, tb_high = ScoreInfinite;
-  int tb_score, tb_bound;
-  if (TbPieceLimit != 0 && tb_probe_node(board, depth, height, &tb_score, &tb_bound)) {
-    SearchCurrent.tb_hits++;
-    if (tb_bound == BoundExact || (tb_bound == BoundLower ? tb_score >= beta : tb_score <= alpha)) {
-      trans_store(board->key, NoMove, depth, tb_bound != BoundUpper ? tb_score : -ScoreInfinite,
-                  tb_bound != BoundLower ? tb_score : ScoreInfinite);
-      return tb_score;
-    }
-    if (tb_bound == BoundLower) {
-      tb_low = tb_score;
-      if (alpha < tb_score) alpha = tb_score;
-    } else {
-      tb_high = tb_score;
-      if (beta > tb_score) beta = tb_score;
-    }
-  }
-
+  full_node_t node;
+  node.board = board;
+  node.alpha = alpha;
+  node.beta = beta;
+  node.old_alpha = alpha;
+  node.depth = depth;
+  node.height = height;
+  node.type = type;
+  node.pv = pv;
+  if (full_table_cutoff(&node, &score)) return score;
+  if (full_tb_window(&node, &score)) return score;
   if (height >= PlyLimit - 1) return eval(board);
 
-  attack_t attack;
-  attack_set(&attack, board);
-  bool in_check = attack_is_check(&attack);
-  int me = board->turn;
+  attack_set(&node.attack, board);
+  node.in_check = attack_is_check(&node.attack);
+  node.static_known = false;
+  node.best = ScoreNone;
+  node.best_move = NoMove;
+  node.played_count = 0;
 
-  // The static value, computed once and only where a rule needs it.
-  bool static_known = false;
-  int static_value = 0;
-#define STATIC_VALUE() \
-  (static_known ? static_value : (static_known = true, static_value = eval(board)))
-
-  int best = ScoreNone;
-  int best_move = NoMove;
-  uint16_t played[PlyLimit];
-  int played_count = 0;
-  uint16_t child_pv[PlyLimit];
-  undo_t undo;
-
-  // Null move.
-  if (UseNull && type != PvNode && !in_check && beta >= -ScoreEvalMax && beta <= ScoreEvalMax &&
-      board->piece_count[me] > 1) {
-    if (depth == 1) {
-      int v = STATIC_VALUE() - 100;
-      if (v >= beta) {
-        best = v;
-        goto store;
-      }
-    } else if (!(UseNullEval && depth > NullReduction + 1 && STATIC_VALUE() < beta)) {
-      int null_depth = depth == 2 ? -1 : depth - 4;
-      null_move_make(board, &undo);
-      int v = -full_search(board, -beta, -beta + 1, null_depth, height + 1, child_pv, -type);
-      null_move_unmake(board, &undo);
-      if (v >= beta) {
-        if (!UseVer || depth <= VerReduction || (UseVerEndgame && board->piece_count[me] > 2)) {
-          best = v < ScoreEvalMax ? v : ScoreEvalMax;  // never a mate score
-          goto store;
-        }
-        int verify_move;
-        int w = null_verify_search(board, old_alpha, beta, depth - VerReduction, height, hash_move,
-                                   &verify_move, child_pv);
-        if (w >= beta) {
-          best = w;
-          best_move = verify_move;
-          pv_copy(pv, child_pv);
-          if (best_move != NoMove) played[played_count++] = uint16_t(best_move);
-          goto reward;
-        }
-      }
-    }
+  int null_result = full_null_move(&node);
+  if (null_result == NullCutoff) return full_store(&node);
+  if (null_result == NullNoCutoff) {
+    full_internal_deepening(&node);
+    full_move_loop(&node);
+    if (node.best == ScoreNone) return node.in_check ? height - ScoreMate : ScoreDraw;
   }
-
-  // Internal iterative deepening: find a move to try first.
-  if (type == PvNode && depth >= 3 && hash_move == NoMove) {
-    int v = full_search(board, alpha, beta, depth - 2, height, child_pv, PvNode);
-    if (v <= alpha)
-      v = full_search(board, -ScoreInfinite, beta, depth - 2, height, child_pv, PvNode);
-    hash_move = child_pv[0];
-  }
-
-  {
-    sort_t sort;
-    sort_init(&sort, board, &attack, depth, height, hash_move);
-    bool single_reply = in_check && sort.moves.count == 1;
-    bool futility_known = false;
-    int futility_value = 0;
-
-    // The check squares are found at the second move: a node that ends at its first move
-    // (most cut-nodes) tests that one move alone.
-    check_info_t checks;
-    const check_info_t* checks_known = nullptr;
-    int moves_seen = 0;
-
-    for (int move = sort_next(&sort); move != NoMove; move = sort_next(&sort)) {
-      if (moves_seen++ == 1) {
-        check_info_set(&checks, board);
-        checks_known = &checks;
-      }
-      int new_depth =
-          full_new_depth(depth, move, board, single_reply, type == PvNode, checks_known);
-      bool reduced = false;
-
-      // History pruning: late moves that rarely cut off are searched less deeply, or not.
-      // Never at a PV node: its score is stored and reported as exact, so every move
-      // there must be searched to the full depth.
-      if (UseHistory && type != PvNode && !in_check && new_depth < depth && played_count >= 3) {
-        int n = played_count;
-        int h = sort_move_score(&sort);
-        int reduction;
-        if (n <= 6 && h >= HistoryThreshold[1]) {
-          reduction = 0;
-        } else if (n <= 13 && h >= HistoryThreshold[2]) {
-          reduction = 1;
-        } else if (n <= 20 && h >= HistoryThreshold[3]) {
-          reduction = 2;
-        } else if (n <= 27 && h >= HistoryThresholdLast) {
-          reduction = 3;
-        } else {
-          continue;
-        }
-        if (reduction > 0) {
-          new_depth -= reduction;
-          if (new_depth <= 0) continue;
-          if (h < 2 * HistoryValue / depth) continue;
-          reduced = true;
-        }
-      }
-
-      // Futility pruning of quiet moves that cannot lift the score to alpha.
-      if (UseFutility && type != PvNode && depth <= FutilityDepth && !in_check &&
-          new_depth < depth && !move_is_promote(move) && !move_is_en_passant(move) &&
-          (board->square[move_to(move)] == PieceEmpty || move_is_castle(move)) &&
-          !pawn_to_rank(board->square[move_from(move)], move_to(move), me, Rank7)) {
-        if (!futility_known) {
-          futility_value = STATIC_VALUE() + FutilityBase + depth * FutilityStep;
-          futility_known = true;
-        }
-        if (alpha >= futility_value) {
-          if (futility_value > best) {
-            best = futility_value;
-            pv[0] = NoMove;
-          }
-          continue;
-        }
-      }
-
-      move_do(board, move, &undo);
-      int v;
-      if (type != PvNode || best == ScoreNone) {
-        v = -full_search(board, -beta, -alpha, new_depth, height + 1, child_pv, -type);
-      } else {
-        v = -full_search(board, -alpha - 1, -alpha, new_depth, height + 1, child_pv, CutNode);
-        if (v > alpha) {
-          v = -full_search(board, -beta, -alpha, new_depth, height + 1, child_pv, PvNode);
-        }
-      }
-      if (reduced && v > alpha) {
-        v = -full_search(board, -beta, -alpha, new_depth + 1, height + 1, child_pv, -type);
-      }
-      move_undo(board, move, &undo);
-      played[played_count++] = uint16_t(move);
-
-      if (v > best) {
-        pv_cat(pv, move, child_pv);
-        best = v;
-        if (v > alpha) {
-          best_move = move;
-          if (v >= beta) break;
-          alpha = v;
-        }
-      }
-      if (type == CutNode) type = AllNode;
-    }
-  }
-
-  if (best == ScoreNone) return in_check ? height - ScoreMate : ScoreDraw;
-
-reward:
-  if (best_move != NoMove && move_is_quiet(best_move, board)) {
-    reward_best_move(best_move, board, depth, height);
-    if (best >= beta) record_cutoff(best_move, board, played, played_count - 1);
-  }
-
-store:
-  if (best < tb_low) best = tb_low;
-  if (best > tb_high) best = tb_high;
-  trans_store(board->key, best_move, depth,
-              best > old_alpha ? score_to_table(best, height) : -ScoreInfinite,
-              best < beta ? score_to_table(best, height) : ScoreInfinite);
-  return best;
-#undef STATIC_VALUE
+  full_history_update(&node);
+  return full_store(&node);
 }

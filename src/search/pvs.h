@@ -14,18 +14,6 @@ enum {
   AllNode = -1,  // expected to fail low
 };
 
-// Parameters set from the options at every search start.
-extern bool UseNull;
-extern bool UseNullEval;
-extern int NullReduction;
-extern bool UseVer;
-extern bool UseVerEndgame;
-extern int VerReduction;
-extern bool UseHistory;
-extern bool UseFutility;
-extern int FutilityBase;
-extern int FutilityStep;
-extern int FutilityDepth;
 
 // Searches SearchRoot.moves on SearchCurrent.work_board; `exact_all` gives every move a
 // true score (first iteration).

@@ -5,8 +5,28 @@
 #include "movegen/move_legal.h"
 #include "movegen/see.h"
 
-int Code[CodeSize];
-int PosLegalEvasion, PosSEE, PosEvasionQS, PosCheckQS, PosCaptureQS;
+const int SortStages[SortStageCount] = {
+    // PosLegalEvasion
+    StageLegalEvasions,
+    StageDone,
+    // PosFullSearch
+    StageHashMove,
+    StageGoodCaptures,
+    StageKillers,
+    StageQuiets,
+    StageBadCaptures,
+    StageDone,
+    // PosEvasionQS
+    StageQsEvasions,
+    StageDone,
+    // PosCheckQS
+    StageQsCaptures,
+    StageQsChecks,
+    StageDone,
+    // PosCaptureQS
+    StageQsCaptures,
+    StageDone,
+};
 
 thread_local uint16_t History[HistorySize];
 thread_local uint16_t HistHit[HistorySize];
@@ -15,33 +35,8 @@ thread_local uint16_t Killer[256][2];
 
 // The thresholds come from the built-in history value 9830 (60 % of HistoryMax): the value,
 // its half, third and quarter; the last reduction tier continues the series with a fifth.
-int HistoryValue = 9830;
 int HistoryThreshold[4] = {9830, 9830 / 2, 9830 / 3, 9830 / 4};
 int HistoryThresholdLast = 9830 / 5;
-
-void sort_code_init() {
-  for (int i = 0; i < CodeSize; i++) Code[i] = 0;
-  PosLegalEvasion = 0;
-  Code[0] = StageLegalEvasions;
-  Code[1] = StageDone;
-  PosSEE = 2;
-  Code[2] = StageHashMove;
-  Code[3] = StageGoodCaptures;
-  Code[4] = StageKillers;
-  Code[5] = StageQuiets;
-  Code[6] = StageBadCaptures;
-  Code[7] = StageDone;
-  PosEvasionQS = 8;
-  Code[8] = StageQsEvasions;
-  Code[9] = StageDone;
-  PosCheckQS = 10;
-  Code[10] = StageQsCaptures;
-  Code[11] = StageQsChecks;
-  Code[12] = StageDone;
-  PosCaptureQS = 13;
-  Code[13] = StageQsCaptures;
-  Code[14] = StageDone;
-}
 
 void ordering_reset() {
   for (int i = 0; i < HistorySize; i++) {
@@ -55,7 +50,7 @@ void ordering_reset() {
   }
 }
 
-bool move_is_quiet(int move, const board_t* board) {
+bool sort_is_quiet(int move, const board_t* board) {
   // A Chess960 castle may land on its own rook's square: still a quiet move.
   return (move & MoveKindPromote) == 0 &&
          (board->square[move_to(move)] == PieceEmpty || move_is_castle(move));
@@ -85,7 +80,7 @@ bool capture_loses(int move, const board_t* board) {
 
 int move_value(int move, const board_t* board, int height, int hash_move) {
   if (move == hash_move) return 32766;
-  if (move_is_quiet(move, board)) {
+  if (sort_is_quiet(move, board)) {
     if (move == Killer[height][0]) return 4;
     if (move == Killer[height][1]) return 3;
     return History[history_slot(move, board)] - 24000;
@@ -116,17 +111,17 @@ void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, 
       list_sort_values(list);
     }
     sort->stage_filter = FilterNone;
-    sort->code_pos = PosLegalEvasion + 1;
+    sort->stage_pos = PosLegalEvasion + 1;
   } else {
     list_clear(&sort->moves);
     sort->stage_filter = FilterNone;
-    sort->code_pos = PosSEE;
+    sort->stage_pos = PosFullSearch;
   }
 }
 
 // Loads the moves of the next stage; false when the node has no more stages.
 static bool sort_next_stage(sort_t* sort) {
-  int stage = Code[sort->code_pos++];
+  int stage = SortStages[sort->stage_pos++];
   board_t* board = sort->board;
   list_t* list = &sort->moves;
   list_clear(list);
@@ -245,7 +240,7 @@ int sort_next(sort_t* sort) {
 }
 
 void reward_best_move(int move, const board_t* board, int depth, int height) {
-  ASSERT(move_is_quiet(move, board));
+  ASSERT(sort_is_quiet(move, board));
   if (move != Killer[height][0]) {
     Killer[height][1] = Killer[height][0];
     Killer[height][0] = uint16_t(move);
@@ -263,9 +258,9 @@ static void halve_rate(int slot) {
 }
 
 void record_cutoff(int move, const board_t* board, const uint16_t* tried, int tried_count) {
-  ASSERT(move_is_quiet(move, board));
+  ASSERT(sort_is_quiet(move, board));
   for (int i = 0; i < tried_count; i++) {
-    if (!move_is_quiet(tried[i], board)) continue;
+    if (!sort_is_quiet(tried[i], board)) continue;
     int slot = history_slot(tried[i], board);
     HistTot[slot]++;
     if (HistTot[slot] >= HistoryMax) halve_rate(slot);

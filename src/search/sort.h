@@ -12,7 +12,7 @@
 #include "movegen/attack.h"
 #include "movegen/list.h"
 
-// Stage codes read from Code.
+// Stage codes of SortStages.
 enum {
   StageLegalEvasions = 1,
   StageHashMove = 2,
@@ -40,14 +40,23 @@ enum {
 };
 
 enum {
-  CodeSize = 256,
   HistorySize = 12 * 64,
   HistoryMax = 16384,  // history scores and cut-off rates are below this, or equal for rates
 };
 
-extern int Code[CodeSize];
-// Where each stage sequence starts in Code.
-extern int PosLegalEvasion, PosSEE, PosEvasionQS, PosCheckQS, PosCaptureQS;
+// Where each stage sequence starts in SortStages. A node in check gets its legal evasions
+// from sort_init and reads on after the marker at PosLegalEvasion; the quiescence search
+// runs its three sequences with its own loop.
+enum {
+  PosLegalEvasion = 0,
+  PosFullSearch = 2,  // a tree node not in check
+  PosEvasionQS = 8,
+  PosCheckQS = 10,    // captures, then quiet checks
+  PosCaptureQS = 13,  // captures alone
+  SortStageCount = 15,
+};
+// The stage sequences one after the other, each ended by StageDone.
+extern const int SortStages[SortStageCount];
 
 // The learning tables, one set per search thread.
 extern thread_local uint16_t History[HistorySize];  // quiet-move history score, 0..16383
@@ -55,10 +64,9 @@ extern thread_local uint16_t HistHit[HistorySize];  // cut-offs caused by the qu
 extern thread_local uint16_t HistTot[HistorySize];  // times tried at a node that was cut off
 extern thread_local uint16_t Killer[256][2];        // per height, two quiet moves that cut off
 
-// Minimum cut-off rate for history pruning: HistoryValue is set from the options at every
-// search start; HistoryThreshold holds the built-in value and its half, third and quarter,
-// HistoryThresholdLast the fifth, for the deepest reduction tier.
-extern int HistoryValue;
+// Minimum cut-off rates for history pruning: HistoryThreshold holds the built-in value
+// (the default of the history value, which the options set) and its half, third and
+// quarter, HistoryThresholdLast the fifth, for the deepest reduction tier.
 extern int HistoryThreshold[4];
 extern int HistoryThresholdLast;
 
@@ -66,7 +74,7 @@ struct sort_t {
   int hash_move;
   int killer_a;
   int killer_b;
-  int code_pos;
+  int stage_pos;  // next entry of SortStages to read
   int stage_filter;
   int next_index;
   int move_slot;    // learning-table slot of the quiet move just returned, -1 for the others
@@ -76,8 +84,6 @@ struct sort_t {
   list_t deferred;  // losing captures set aside by the good-capture stage
 };
 
-// Fills Code and the five positions (run at every search start).
-void sort_code_init();
 // Killers NoMove, history 0, hit and try counts 1 (the calling thread's tables).
 void ordering_reset();
 
@@ -94,7 +100,7 @@ inline int sort_move_score(const sort_t* sort) {
 }
 
 // A move that neither promotes nor captures (castling included).
-bool move_is_quiet(int move, const board_t* board);
+bool sort_is_quiet(int move, const board_t* board);
 // Index of a quiet move in the learning tables: 12-index of the mover and destination.
 inline int history_slot(int move, const board_t* board) {
   return PieceTo12[board->square[move_from(move)]] * 64 + move_to64(move);

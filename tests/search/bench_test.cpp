@@ -44,18 +44,30 @@ TEST(Bench, SameNodeTotalOnEveryRunAndTheThreeClosingLines) {
   EXPECT_GT(nodes, 0);
 }
 
-// The README's signature: the node total of the default bench. A change that alters the
-// search or the evaluation on purpose updates this number (and the README) and says so in
-// its commit; any other change must leave it as it is.
-TEST(Bench, DefaultNodeTotalIsTheSignature) {
+// The README's signatures: the node totals of the default bench, for the default search
+// and for the classic search ("Classic Search" on, the search every design rule is checked
+// against). A change that alters a search or the evaluation on purpose updates its number
+// (and the README) and says so in its commit; any other change must leave both as they are.
+TEST(Bench, NodeTotalsAreTheSignatures) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the full bench takes minutes in the sanitizer build; the other builds pin it";
 #endif
-  run_result_t run = run_tool({"bench"}, 280000);
-  ASSERT_EQ(run.status, 0) << run.err;
-  std::vector<std::string> lines = split_lines(run.out);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "Nodes searched: 11038035");
+  struct signature_case_t {
+    std::vector<std::string> args;
+    const char* total;
+  };
+  const signature_case_t cases[] = {
+      {{"bench"}, "Nodes searched: 11038035"},
+      {{"bench", "Classic Search=true"}, "Nodes searched: 11038035"},
+  };
+  for (const signature_case_t& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    run_result_t run = run_tool(c.args, 280000);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines = split_lines(run.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], c.total);
+  }
 }
 
 // Several threads: every position still searched to the depth, but the closing lines give

@@ -27,7 +27,9 @@
 #include "shell/setoption.h"
 #include "shell/startup.h"
 
-// Start-up and init once per process, with the book off and the default options.
+// Start-up and init once per process, with the book off and the default options but for
+// "Classic Search": these tests check the classic search's rules move by move and node by
+// node (the stronger search's own tests switch it off).
 inline void search_test_startup() {
   static bool done = false;
   if (done) return;
@@ -36,13 +38,13 @@ inline void search_test_startup() {
   if (pipe(silent) == 0) dup2(silent[0], 0);  // the write end stays open: nothing arrives
   setoption_defaults();
   setoption_apply("OwnBook", "false");
+  setoption_apply("Classic Search", "true");
   startup_fill_tables();
   trans_startup();
   book_startup();
   search_clear();
   board_from_fen(&SearchInput.position, StartFen);
   init();
-  sort_code_init();  // the stage table, as every search start fills it
 }
 
 // Runs the "go" line on the FEN position from a cleared table and returns the lines the

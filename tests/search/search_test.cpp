@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "eval/eval.h"
 #include "search/driver.h"
 #include "search/limits.h"
+#include "search/node.h"
 #include "search/options.h"
+#include "search/params.h"
 #include "search/pvs.h"
 #include "search/quiesce.h"
 #include "search/sort.h"
@@ -159,8 +162,8 @@ TEST(Quiescence, CapturesAreResolvedNotSkipped) {
 // but White is not mated, so the node must not return a mate score.
 TEST(Quiescence, InCheckWithEveryEvasionPrunedIsNotMate) {
   search_test_startup();
-  search_read_options();
-  ASSERT_TRUE(UseQCP);
+  search_params_read();
+  ASSERT_TRUE(SearchParams.use_qcp);
   board_t* board = &SearchCurrent.work_board;
   board_from_fen(board, "7k/8/8/8/8/4n3/4BPPP/r5K1 w - - 0 1");
   list_t legal;
@@ -200,15 +203,15 @@ TEST(SearchOptions, ValuesAreClampedToTheAnnouncedRanges) {
       {"Delta Margin", "999999999"},    {"Quiescence Check Plies", "7"},
   };
   for (const clamp_case_t& c : cases) setoption_apply(c.name, c.value);
-  search_read_options();
-  EXPECT_EQ(NullReduction, 3);
-  EXPECT_EQ(VerReduction, 1);
-  EXPECT_EQ(HistoryValue, 16384);
-  EXPECT_EQ(FutilityBase, 0);
-  EXPECT_EQ(FutilityStep, 100);
-  EXPECT_EQ(FutilityDepth, 5);
-  EXPECT_EQ(DeltaMargin, 500);
-  EXPECT_EQ(CheckDepth, 1 - 2);
+  search_params_read();
+  EXPECT_EQ(SearchParams.null_reduction, 3);
+  EXPECT_EQ(SearchParams.ver_reduction, 1);
+  EXPECT_EQ(SearchParams.history_value, 16384);
+  EXPECT_EQ(SearchParams.futility_base, 0);
+  EXPECT_EQ(SearchParams.futility_step, 100);
+  EXPECT_EQ(SearchParams.futility_depth, 5);
+  EXPECT_EQ(SearchParams.delta_margin, 500);
+  EXPECT_EQ(SearchParams.quiet_check_depth, 1 - 2);
   EXPECT_STREQ(option_get("Verification Reduction"), "-1");  // the stored text stays
 
   // A search with these values still ends.
@@ -220,8 +223,8 @@ TEST(SearchOptions, ValuesAreClampedToTheAnnouncedRanges) {
       if (text_equal_nocase(row->name, c.name)) setoption_apply(c.name, row->default_text);
     }
   }
-  search_read_options();
-  EXPECT_EQ(VerReduction, 5);
+  search_params_read();
+  EXPECT_EQ(SearchParams.ver_reduction, 5);
 }
 
 // Every option the search reads reaches its record typed and clamped by "setoption".
@@ -244,6 +247,7 @@ TEST(SearchOptions, SetoptionHandsTheTypedValuesDown) {
   EXPECT_FALSE(SearchOptions.classic_search);
   EXPECT_EQ(SearchOptions.multipv, 1);
   EXPECT_EQ(SearchOptions.verification_mode, SearchModeAlways);
+  setoption_apply("Classic Search", "true");  // as the other tests here expect
 }
 
 TEST(SearchOptions, ModesAndHistoryValue) {
@@ -260,17 +264,17 @@ TEST(SearchOptions, ModesAndHistoryValue) {
   };
   for (const mode_case_t& c : cases) {
     setoption_apply("NullMove Pruning", c.null_text);
-    search_read_options();
-    EXPECT_EQ(UseNull, c.use_null) << c.null_text;
-    EXPECT_EQ(UseNullEval, c.use_null_eval) << c.null_text;
+    search_params_read();
+    EXPECT_EQ(SearchParams.use_null, c.use_null) << c.null_text;
+    EXPECT_EQ(SearchParams.use_null_eval, c.use_null_eval) << c.null_text;
   }
   setoption_apply("NullMove Pruning", "Always");
 
   const int thresholds[][2] = {{0, 0}, {100, 16384}, {33, 5407}, {60, 9830}};
   for (const auto& t : thresholds) {
     setoption_apply("History Threshold", std::to_string(t[0]).c_str());
-    search_read_options();
-    EXPECT_EQ(HistoryValue, t[1]);
+    search_params_read();
+    EXPECT_EQ(SearchParams.history_value, t[1]);
   }
 }
 
@@ -303,7 +307,7 @@ TEST(HistoryPruning, NeverActsAtPvNodes) {
     int scores[2];
     for (bool history : {false, true}) {
       setoption_apply("History Pruning", history ? "true" : "false");
-      search_read_options();
+      search_params_read();
       trans_clear();
       ordering_reset();
       board_t* board = &SearchCurrent.work_board;
@@ -314,7 +318,7 @@ TEST(HistoryPruning, NeverActsAtPvNodes) {
     EXPECT_EQ(scores[true], scores[false]) << fen;
   }
   setoption_apply("History Pruning", "true");
-  search_read_options();
+  search_params_read();
 }
 
 // ---------------------------------------------------------------- rules of the tree search
@@ -325,7 +329,7 @@ namespace {
 board_t* node_board(const char* fen) {
   search_test_startup();
   search_clear();
-  search_read_options();
+  search_params_read();
   trans_clear();
   ordering_reset();
   board_t* board = &SearchCurrent.work_board;
@@ -340,6 +344,79 @@ void root_prepare(const char* fen) {
   board_from_fen(&SearchInput.position, fen);
   gen_legal_moves(&SearchInput.root_list, &SearchInput.position);
   search_full_init(&SearchInput.root_list, &SearchInput.position);
+}
+
+// Runs `go` on `fen` with "Classic Search" off, and puts it back on for the other tests.
+std::vector<std::string> run_default_search(const char* fen, const char* go) {
+  search_test_startup();
+  setoption_apply("Classic Search", "false");
+  std::vector<std::string> lines = search_run(fen, go);
+  setoption_apply("Classic Search", "true");
+  return lines;
+}
+
+// The words after " pv " in a line.
+std::vector<std::string> pv_words(const std::string& line) {
+  std::vector<std::string> words;
+  size_t at = line.find(" pv ");
+  if (at == std::string::npos) return words;
+  std::istringstream rest(line.substr(at + 4));
+  for (std::string word; rest >> word;) words.push_back(word);
+  return words;
+}
+
+// Every "score mate N" line, played out along its line: after 2N - 1 plies (N > 0) the side
+// to move is checkmated, after -2N plies (N < 0) the side that was to move is; the lines
+// are legal throughout. Returns the number of mate lines seen.
+int check_mate_lines(const char* fen, const std::vector<std::string>& lines) {
+  int seen = 0;
+  for (const std::string& line : lines) {
+    size_t at = line.find(" score mate ");
+    if (line.rfind("info depth ", 0) != 0 || at == std::string::npos) continue;
+    seen++;
+    int mate = atoi(line.c_str() + at + 12);
+    int plies = mate > 0 ? 2 * mate - 1 : -2 * mate;
+    std::vector<std::string> pv = pv_words(line);
+    EXPECT_GE(int(pv.size()), plies) << "a mate line reaches the mate: " << line;
+    if (int(pv.size()) < plies) continue;
+    static board_t board;
+    board_from_fen(&board, fen);
+    bool legal = true;
+    for (int i = 0; i < plies && legal; i++) {
+      list_t moves;
+      gen_legal_moves(&moves, &board);
+      int move = move_from_text(pv[i].c_str(), &board);
+      legal = move != NoMove && list_contains(&moves, move);
+      if (legal) move_do_game(&board, move);
+    }
+    EXPECT_TRUE(legal) << line;
+    if (legal) {
+      EXPECT_TRUE(node_is_mate(&board)) << "no mate at the end of " << line;
+    }
+  }
+  return seen;
+}
+
+// Whatever the default search prunes, a mate it reports is one: the line it gives is
+// legal and ends in checkmate, at fixed depths and on the clock.
+TEST(Search, EveryReportedMateOfTheDefaultSearchIsPlayedOut) {
+  struct mate_case_t {
+    const char* fen;
+    const char* go;
+  };
+  const mate_case_t cases[] = {
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go depth 6"},       // mate in 1
+      {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", "go movetime 300"},  // mate in 3
+      {"kbK5/pp6/RP6/8/8/8/8/8 b - - 1 1", "go depth 6"},            // mated in 1
+      {"8/8/8/8/8/3k4/8/3K2Q1 w - - 0 1", "go movetime 300"},        // queen and king
+      {"1k6/ppp5/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go movetime 200"},  // mate in 3 on the back rank
+  };
+  int mates = 0;
+  for (const mate_case_t& c : cases) {
+    SCOPED_TRACE(c.fen);
+    mates += check_mate_lines(c.fen, run_default_search(c.fen, c.go));
+  }
+  EXPECT_GE(mates, 5) << "the mates are found at all";
 }
 
 }  // namespace
@@ -611,8 +688,8 @@ TEST(Quiescence, DeltaPruningAndItsExceptions) {
 
 // History pruning with every quiet move at a cut-off rate of 1 in 4 (4096): after three
 // moves, the second tier reduces a move by one ply, and at depth 3 the floor of
-// 2 x HistoryValue / 3 then skips it. With a "History Threshold" of 0 there is no floor and
-// the reduced moves are searched. Each searched move leaves its position in the table.
+// 2 x history value / 3 then skips it. With a "History Threshold" of 0 there is no floor
+// and the reduced moves are searched. Each searched move leaves its position in the table.
 TEST(HistoryPruning, ReducedMovesBelowTheFloorAreSkipped) {
   // Ten quiet moves, none a check; Black's null move refutes every one at once.
   const char* fen = "6nk/8/8/8/8/8/PPP5/K1N5 w - - 0 1";
@@ -649,7 +726,7 @@ TEST(HistoryPruning, ReducedMovesBelowTheFloorAreSkipped) {
   }
   setoption_apply("History Threshold", "60");
   setoption_apply("Futility Pruning", "true");
-  search_read_options();
+  search_params_read();
 }
 
 // The null move's search is four plies shallower. With "NullMove Pruning" "Fail High" and
@@ -705,7 +782,7 @@ TEST(NullMove, SearchedFourPliesShallowerAndInFailHighModeOnlyWhereTheValueReach
     }
   }
   setoption_apply("NullMove Pruning", "Always");
-  search_read_options();
+  search_params_read();
 }
 
 // The fifty-move rule's hundredth half-move is a draw unless the side to move is mated.

@@ -32,7 +32,6 @@ std::vector<int> drain(board_t* board, int height, int hash_move) {
 
 TEST(MoveOrdering, HandsOutEveryLegalMoveOnceOverThePerftPositions) {
   search_test_startup();
-  sort_code_init();
   int positions = 0;
   static board_t board;
   for (const std::string& fen : perft_fens()) {
@@ -47,7 +46,7 @@ TEST(MoveOrdering, HandsOutEveryLegalMoveOnceOverThePerftPositions) {
     ordering_reset();
     for (int i = 0; i < legal.count; i++) {
       int move = legal.moves[i];
-      if (move_is_quiet(move, &board)) History[history_slot(move, &board)] = uint16_t(i * 37 % 500);
+      if (sort_is_quiet(move, &board)) History[history_slot(move, &board)] = uint16_t(i * 37 % 500);
     }
     Killer[3][0] = legal.count > 0 ? legal.moves[legal.count - 1] : uint16_t(NoMove);
     Killer[3][1] = uint16_t(parse(&board, "a1h8"));
@@ -71,7 +70,6 @@ TEST(MoveOrdering, HandsOutEveryLegalMoveOnceOverThePerftPositions) {
 
 TEST(MoveOrdering, StagesComeInTheirOrder) {
   search_test_startup();
-  sort_code_init();
   ordering_reset();
   static board_t board;
   // White: Nc3 can take the pawn d5 (a good capture), the rook a1 takes the pawn a7
@@ -90,7 +88,6 @@ TEST(MoveOrdering, StagesComeInTheirOrder) {
 
 TEST(MoveOrdering, InCheckAllEvasionsAtOnceSortedByValue) {
   search_test_startup();
-  sort_code_init();
   ordering_reset();
   static board_t board;
   // Two evasions, generated Kf1 first; the capture of the queen is handed out first.
@@ -175,7 +172,7 @@ TEST(MoveOrdering, Chess960CastlesOntoTheirRooksSquareAreQuiet) {
   list_t legal;
   gen_legal_moves(&legal, &board);
   ASSERT_TRUE(list_contains(&legal, castle));
-  EXPECT_TRUE(move_is_quiet(castle, &board));
+  EXPECT_TRUE(sort_is_quiet(castle, &board));
   History[history_slot(castle, &board)] = 900;
   EXPECT_EQ(move_value(castle, &board, 0, NoMove), 900 - 24000);
   Killer[1][0] = uint16_t(castle);
@@ -225,7 +222,6 @@ TEST(LearningTables, RewardShiftsKillersAndHalvesHistoryRoundingUp) {
 TEST(LearningTables, CutoffRatesCountTriesAndHits) {
   search_test_startup();
   ordering_reset();
-  sort_code_init();
   static board_t board;
   board_from_fen(&board, StartFen);
   int a = parse(&board, "g1f3"), b = parse(&board, "b1c3"), x = parse(&board, "e2e4");
