@@ -9,7 +9,7 @@ const int SortStages[SortStageCount] = {
     // PosLegalEvasion
     StageLegalEvasions,
     StageDone,
-    // PosFullSearch
+    // PosSEE
     StageHashMove,
     StageGoodCaptures,
     StageKillers,
@@ -115,7 +115,7 @@ void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, 
   } else {
     list_clear(&sort->moves);
     sort->stage_filter = FilterNone;
-    sort->stage_pos = PosFullSearch;
+    sort->stage_pos = PosSEE;
   }
 }
 

@@ -49,7 +49,7 @@ enum {
 // runs its three sequences with its own loop.
 enum {
   PosLegalEvasion = 0,
-  PosFullSearch = 2,  // a tree node not in check
+  PosSEE = 2,  // a tree node not in check (its captures are ordered by exchange value)
   PosEvasionQS = 8,
   PosCheckQS = 10,    // captures, then quiet checks
   PosCaptureQS = 13,  // captures alone
