@@ -70,6 +70,10 @@ void accumulator_refresh(const board_t* board, int16_t values[2][NetworkHiddenMa
   }
 }
 
+const accumulator_entry_t* accumulator_slot(const board_t* board) {
+  return &AccumulatorStack[board->key_stack_size & (AccumulatorStackSize - 1)];
+}
+
 const accumulator_entry_t* accumulator_get(const board_t* board) {
   const int size = board->key_stack_size;
   accumulator_entry_t* top = &AccumulatorStack[size & (AccumulatorStackSize - 1)];

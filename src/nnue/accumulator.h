@@ -41,6 +41,8 @@ inline void accumulator_note_remove(accumulator_entry_t* entry, int piece12, int
   entry->remove_square[entry->remove_count++] = static_cast<uint8_t>(square64);
 }
 
+// The slot of the board's position as it stands, without any update (for tests).
+const accumulator_entry_t* accumulator_slot(const board_t* board);
 // The accumulators of the board's position, brought up to date.
 const accumulator_entry_t* accumulator_get(const board_t* board);
 // Both perspectives computed from the board's men alone.
