@@ -12,13 +12,13 @@
 #include "nnue/network.h"
 
 enum {
-  AccumulatorStackSize = 512,  // a power of two above the deepest search
+  AccumulatorStackSize = 256,  // a power of two; a deeper line only refreshes more often
   AccumulatorChangesMax = 2,   // men added (or removed) by one move: castling moves two
 };
 
 struct accumulator_entry_t {
   alignas(64) int16_t values[2][NetworkHiddenMax];  // per perspective: White, Black
-  uint64_t key;         // the position's key, and its parent's
+  uint64_t key;                                     // the position's key, and its parent's
   uint64_t parent_key;
   unsigned generation;  // NetworkGeneration when noted; values are for that network
   bool computed;

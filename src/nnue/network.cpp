@@ -22,7 +22,9 @@ uint32_t read_u32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint64_t read_u64(const uint8_t* p) { return uint64_t(read_u32(p)) | uint64_t(read_u32(p + 4)) << 32; }
+uint64_t read_u64(const uint8_t* p) {
+  return uint64_t(read_u32(p)) | uint64_t(read_u32(p + 4)) << 32;
+}
 
 int16_t read_i16(const uint8_t* p) { return static_cast<int16_t>(uint16_t(p[0] | p[1] << 8)); }
 
@@ -177,8 +179,8 @@ bool network_load(const char* name, char error[NetworkErrorSize]) {
   }
   // Read at most one byte more than the largest network, so that a huge file is refused
   // for its size without being read whole.
-  static uint8_t buffer[NetworkHeaderSize + 2 * (NetworkInputs * NetworkHiddenMax +
-                                                 3 * NetworkHiddenMax) + 4 + 1];
+  static uint8_t buffer[NetworkHeaderSize +
+                        2 * (NetworkInputs * NetworkHiddenMax + 3 * NetworkHiddenMax) + 4 + 1];
   const size_t size = fread(buffer, 1, sizeof buffer, file);
   fclose(file);
   if (!network_read(buffer, size, &NetworkScratch, error)) return false;

@@ -29,11 +29,11 @@ bool nnue_set_eval_file(const char* name, char message[NetworkErrorSize + 300]) 
   char error[NetworkErrorSize];
   const bool loaded = network_load(name, error);
   if (loaded) {
-    snprintf(message, NetworkErrorSize + 300, "network %s (768x%d, checksum %016llx)",
-             NetworkName, Network.hidden, static_cast<unsigned long long>(Network.checksum));
+    snprintf(message, NetworkErrorSize + 300, "network %s (768x%d, checksum %016llx)", NetworkName,
+             Network.hidden, static_cast<unsigned long long>(Network.checksum));
   } else if (Network.hidden > 0) {
-    snprintf(message, NetworkErrorSize + 300, "network %s refused: %s; still using %s", name,
-             error, NetworkName);
+    snprintf(message, NetworkErrorSize + 300, "network %s refused: %s; still using %s", name, error,
+             NetworkName);
   } else {
     snprintf(message, NetworkErrorSize + 300, "network %s refused: %s; no network in use", name,
              error);

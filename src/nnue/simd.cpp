@@ -13,8 +13,10 @@ void update_plain(int16_t* dst, const int16_t* src, const int16_t* const* add, i
                   const int16_t* const* sub, int sub_count, int size) {
   for (int i = 0; i < size; i++) {
     uint16_t v = static_cast<uint16_t>(src[i]);
-    for (int k = 0; k < add_count; k++) v = static_cast<uint16_t>(v + static_cast<uint16_t>(add[k][i]));
-    for (int k = 0; k < sub_count; k++) v = static_cast<uint16_t>(v - static_cast<uint16_t>(sub[k][i]));
+    for (int k = 0; k < add_count; k++)
+      v = static_cast<uint16_t>(v + static_cast<uint16_t>(add[k][i]));
+    for (int k = 0; k < sub_count; k++)
+      v = static_cast<uint16_t>(v - static_cast<uint16_t>(sub[k][i]));
     dst[i] = static_cast<int16_t>(v);
   }
 }

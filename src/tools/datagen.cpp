@@ -47,9 +47,9 @@ uint64_t splitmix(uint64_t* state) {
 struct datagen_t {
   const datagen_config_t* config;
   FILE* out;
-  std::mutex lock;                  // the file and the counters
+  std::mutex lock;                   // the file and the counters
   std::atomic<long long> next_game;  // index of the next game to start
-  long long first_game;             // games of earlier runs, so a resumed run draws new ones
+  long long first_game;              // games of earlier runs, so a resumed run draws new ones
   long long games_done;
   long long positions_done;
   std::atomic<bool> failed;
@@ -303,13 +303,16 @@ void datagen_pack(const datagen_position_t* position, uint8_t record[DatagenReco
     men++;
   }
   for (int i = 0; i < 8; i++) record[i] = static_cast<uint8_t>(occupied >> (8 * i));
-  const int score = position->score < -32767 ? -32767 : position->score > 32767 ? 32767 : position->score;
+  const int score = position->score < -32767  ? -32767
+                    : position->score > 32767 ? 32767
+                                              : position->score;
   const uint16_t s = static_cast<uint16_t>(static_cast<int16_t>(score));
   record[24] = static_cast<uint8_t>(s);
   record[25] = static_cast<uint8_t>(s >> 8);
   record[26] = static_cast<uint8_t>(position->result);
   record[27] = static_cast<uint8_t>(position->turn);
-  record[28] = static_cast<uint8_t>(position->halfmove_clock > 255 ? 255 : position->halfmove_clock);
+  record[28] =
+      static_cast<uint8_t>(position->halfmove_clock > 255 ? 255 : position->halfmove_clock);
   const int number = position->move_number > 65535 ? 65535 : position->move_number;
   record[29] = static_cast<uint8_t>(number);
   record[30] = static_cast<uint8_t>(number >> 8);
@@ -400,8 +403,7 @@ bool datagen_parse_args(int argc, char** argv, datagen_config_t* config) {
       config->positions = v;
     } else if (strcmp(arg, "--seed") == 0 && has_value && read_long(argv[++i], 0, LLONG_MAX, &v)) {
       config->seed = static_cast<uint64_t>(v);
-    } else if (strcmp(arg, "--random-plies") == 0 && has_value &&
-               read_long(argv[++i], 0, 40, &v)) {
+    } else if (strcmp(arg, "--random-plies") == 0 && has_value && read_long(argv[++i], 0, 40, &v)) {
       config->random_plies = static_cast<int>(v);
     } else if (strcmp(arg, "--max-opening-score") == 0 && has_value &&
                read_long(argv[++i], 0, ScoreMate, &v)) {
@@ -481,9 +483,9 @@ int datagen_run(const datagen_config_t* config) {
     } else if (config->games > 0 && games > 0) {
       left = clock_text(std::max(0.0, (config->games - games) * elapsed / games));
     }
-    printf("datagen: games %lld positions %lld (%lld in file) %.1f positions/s elapsed %s left %s\n",
-           games, positions, existing + positions, rate, clock_text(elapsed).c_str(),
-           left.c_str());
+    printf(
+        "datagen: games %lld positions %lld (%lld in file) %.1f positions/s elapsed %s left %s\n",
+        games, positions, existing + positions, rate, clock_text(elapsed).c_str(), left.c_str());
     fflush(stdout);
   }
   watcher.join();

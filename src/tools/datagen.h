@@ -47,18 +47,18 @@ void datagen_pack(const datagen_position_t* position, uint8_t record[DatagenReco
 bool datagen_unpack(const uint8_t record[DatagenRecordSize], datagen_position_t* position);
 
 struct datagen_config_t {
-  std::string out;     // output file, appended to
-  std::string engine;  // shell command line of the engine
+  std::string out;                                           // output file, appended to
+  std::string engine;                                        // shell command line of the engine
   std::vector<std::pair<std::string, std::string>> options;  // extra UCI options
-  long long nodes;     // "go nodes" per move, or 0
-  int depth;           // "go depth" per move when nodes is 0
-  int threads;         // game slots, one engine process each
-  long long games;     // stop after this many finished games (0: no limit)
-  long long positions; // stop once this many positions are written (0: no limit)
+  long long nodes;                                           // "go nodes" per move, or 0
+  int depth;                                                 // "go depth" per move when nodes is 0
+  int threads;                                               // game slots, one engine process each
+  long long games;      // stop after this many finished games (0: no limit)
+  long long positions;  // stop once this many positions are written (0: no limit)
   uint64_t seed;
-  int random_plies;    // random legal plies before the engine plays
-  int max_opening_score;  // openings whose first score exceeds this are drawn again
-  int score_limit;        // positions with a larger score are not kept
+  int random_plies;                      // random legal plies before the engine plays
+  int max_opening_score;                 // openings whose first score exceeds this are drawn again
+  int score_limit;                       // positions with a larger score are not kept
   int win_score, win_plies;              // adjudicated a win after this many plies beyond
   int draw_ply, draw_score, draw_plies;  // drawn from ply draw_ply when all stay within
   int max_plies;                         // a game this long is a draw

@@ -23,7 +23,8 @@ uint64_t splitmix(uint64_t* state) {
 
 // A uniform value in [-1, 1).
 float random_unit(uint64_t* state) {
-  return static_cast<float>(static_cast<double>(splitmix(state) >> 11) / 9007199254740992.0 * 2 - 1);
+  return static_cast<float>(static_cast<double>(splitmix(state) >> 11) / 9007199254740992.0 * 2 -
+                            1);
 }
 
 inline float sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
@@ -147,8 +148,9 @@ param_view_t net_view(train_net_t* net) {
 }
 
 param_view_t grad_view(gradient_t* g) {
-  return {{g->feature_weight.data(), g->hidden_bias.data(), g->output_weight.data(), &g->output_bias},
-          {g->feature_weight.size(), g->hidden_bias.size(), g->output_weight.size(), 1}};
+  return {
+      {g->feature_weight.data(), g->hidden_bias.data(), g->output_weight.data(), &g->output_bias},
+      {g->feature_weight.size(), g->hidden_bias.size(), g->output_weight.size(), 1}};
 }
 
 // The loss and gradient of records [begin, end) of `order` into `g`.
@@ -279,7 +281,8 @@ bool train_parse_args(int argc, char** argv, train_config_t* config) {
       config->epochs = static_cast<int>(v);
     } else if (strcmp(arg, "--batch") == 0 && has_value && read_long(argv[++i], 1, 1 << 22, &v)) {
       config->batch = static_cast<int>(v);
-    } else if (strcmp(arg, "--lr") == 0 && has_value && read_float(argv[++i], 1e-7, 1, &config->lr)) {
+    } else if (strcmp(arg, "--lr") == 0 && has_value &&
+               read_float(argv[++i], 1e-7, 1, &config->lr)) {
     } else if (strcmp(arg, "--lr-step") == 0 && has_value && read_long(argv[++i], 1, 10000, &v)) {
       config->lr_step = static_cast<int>(v);
     } else if (strcmp(arg, "--lr-gamma") == 0 && has_value &&
@@ -334,8 +337,8 @@ train_result_t train_fit(const std::vector<uint8_t>& records, const train_config
   std::vector<gradient_t> grads(threads);
   for (gradient_t& g : grads) gradient_size(&g, net->hidden);
   adam_t adam;
-  const size_t params = net->feature_weight.size() + net->hidden_bias.size() +
-                        net->output_weight.size() + 1;
+  const size_t params =
+      net->feature_weight.size() + net->hidden_bias.size() + net->output_weight.size() + 1;
   adam.m.assign(params, 0);
   adam.v.assign(params, 0);
   adam.step = 0;
@@ -344,7 +347,8 @@ train_result_t train_fit(const std::vector<uint8_t>& records, const train_config
   double total_seconds = 0;
   for (int epoch = 1; epoch <= config->epochs; epoch++) {
     const auto start = std::chrono::steady_clock::now();
-    const float lr = config->lr * std::pow(config->lr_gamma, static_cast<float>((epoch - 1) / config->lr_step));
+    const float lr =
+        config->lr * std::pow(config->lr_gamma, static_cast<float>((epoch - 1) / config->lr_step));
     for (size_t i = trained; i > 1; i--) std::swap(order[i - 1], order[splitmix(&rng) % i]);
     double loss = 0;
     for (size_t begin = 0; begin < trained; begin += config->batch) {
@@ -408,7 +412,8 @@ void train_quantise(const train_net_t* net, int scale, network_t* out) {
     const long v = std::lround(x * unit);
     return static_cast<int16_t>(v < -32767 ? -32767 : v > 32767 ? 32767 : v);
   };
-  for (int i = 0; i < NetworkInputs * h; i++) out->feature_weight[i] = q16(net->feature_weight[i], 255);
+  for (int i = 0; i < NetworkInputs * h; i++)
+    out->feature_weight[i] = q16(net->feature_weight[i], 255);
   for (int j = 0; j < h; j++) out->hidden_bias[j] = q16(net->hidden_bias[j], 255);
   for (int j = 0; j < 2 * h; j++) out->output_weight[j] = q16(net->output_weight[j], 64);
   out->output_bias = static_cast<int32_t>(std::lround(double(net->output_bias) * 255 * 64));
@@ -446,11 +451,12 @@ int train_run(const train_config_t* config) {
     return 1;
   }
   if (!config->quiet) {
-    printf("train: %lld positions, 768x%d network, %d epochs of batches of %d, lr %g (x%g every "
-           "%d epochs), lambda %g, %d threads, seed %llu\n",
-           count, config->hidden, config->epochs, config->batch, config->lr, config->lr_gamma,
-           config->lr_step, config->lambda, config->threads,
-           static_cast<unsigned long long>(config->seed));
+    printf(
+        "train: %lld positions, 768x%d network, %d epochs of batches of %d, lr %g (x%g every "
+        "%d epochs), lambda %g, %d threads, seed %llu\n",
+        count, config->hidden, config->epochs, config->batch, config->lr, config->lr_gamma,
+        config->lr_step, config->lambda, config->threads,
+        static_cast<unsigned long long>(config->seed));
     fflush(stdout);
   }
   train_net_t net;
@@ -461,7 +467,8 @@ int train_run(const train_config_t* config) {
   train_quantise(&net, config->scale, &quantised);
   const std::string bytes = network_write(&quantised);
   char error[NetworkErrorSize];
-  if (!network_read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &quantised, error)) {
+  if (!network_read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &quantised,
+                    error)) {
     fprintf(stderr, "train: the written network does not read back: %s\n", error);
     return 1;
   }
@@ -476,10 +483,11 @@ int train_run(const train_config_t* config) {
     fprintf(stderr, "train: cannot write %s: %s\n", path.c_str(), strerror(errno));
     return 1;
   }
-  printf("train: wrote %s (%zu bytes, checksum %016llx); final train loss %.6f, validation loss "
-         "%.6f, %.1f s per epoch\n",
-         path.c_str(), bytes.size(), static_cast<unsigned long long>(quantised.checksum),
-         result.train_loss, result.validation_loss, result.seconds_per_epoch);
+  printf(
+      "train: wrote %s (%zu bytes, checksum %016llx); final train loss %.6f, validation loss "
+      "%.6f, %.1f s per epoch\n",
+      path.c_str(), bytes.size(), static_cast<unsigned long long>(quantised.checksum),
+      result.train_loss, result.validation_loss, result.seconds_per_epoch);
   return 0;
 }
 

@@ -25,8 +25,9 @@ TEST(NetworkFile, RoundTripsEveryWeight) {
   nnue_random_network(&Original, 32, 7);
   const std::string bytes = network_write(&Original);
   char error[NetworkErrorSize];
-  ASSERT_TRUE(network_read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &ReadBack,
-                           error)) << error;
+  ASSERT_TRUE(
+      network_read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &ReadBack, error))
+      << error;
   EXPECT_EQ(ReadBack.hidden, 32);
   EXPECT_EQ(ReadBack.qa, 255);
   EXPECT_EQ(ReadBack.qb, 64);
@@ -69,7 +70,8 @@ TEST(NetworkFile, RefusesDamagedFilesAndKeepsTheNetworkInUse) {
   for (const bad_t& c : cases) {
     char error[NetworkErrorSize] = "";
     EXPECT_FALSE(network_read(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
-                              &ReadBack, error)) << c.what;
+                              &ReadBack, error))
+        << c.what;
     EXPECT_NE(strstr(error, c.reason), nullptr) << c.what << ": " << error;
     temp_file_t file(c.bytes);
     char message[NetworkErrorSize + 300];

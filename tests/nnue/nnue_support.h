@@ -23,7 +23,8 @@ inline void nnue_random_network(network_t* net, int hidden, uint64_t seed) {
   net->qa = 255;
   net->qb = 64;
   net->scale = 400;
-  for (int i = 0; i < NetworkInputs * hidden; i++) net->feature_weight[i] = static_cast<int16_t>(next(120));
+  for (int i = 0; i < NetworkInputs * hidden; i++)
+    net->feature_weight[i] = static_cast<int16_t>(next(120));
   for (int j = 0; j < hidden; j++) net->hidden_bias[j] = static_cast<int16_t>(next(200));
   for (int j = 0; j < 2 * hidden; j++) net->output_weight[j] = static_cast<int16_t>(next(127));
   net->output_bias = next(5000);

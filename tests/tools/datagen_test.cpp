@@ -64,7 +64,8 @@ TEST(DatagenRecord, RoundTripsPositionsWithEveryMan) {
     uint8_t record[DatagenRecordSize];
     datagen_pack(&position, record);
     ASSERT_TRUE(datagen_unpack(record, &back)) << c.fen;
-    for (int sq = 0; sq < 64; sq++) EXPECT_EQ(back.piece[sq], position.piece[sq]) << c.fen << " " << sq;
+    for (int sq = 0; sq < 64; sq++)
+      EXPECT_EQ(back.piece[sq], position.piece[sq]) << c.fen << " " << sq;
     EXPECT_EQ(back.turn, board->turn) << c.fen;
     EXPECT_EQ(back.score, c.score) << c.fen;
     EXPECT_EQ(back.result, c.result) << c.fen;

@@ -144,8 +144,8 @@ TEST(Trainer, LearnsALinearFunctionOfTheMaterialAndQuantisesClosely) {
   for (size_t i = 0; i < test.fens.size(); i++) {
     if (std::abs(test.positions[i].score) > 1000) continue;
     board_from_fen(board.get(), test.fens[i].c_str());
-    const double diff =
-        std::fabs(nnue_evaluate(board.get()) - train_net_eval(&net, &test.positions[i], config.scale));
+    const double diff = std::fabs(nnue_evaluate(board.get()) -
+                                  train_net_eval(&net, &test.positions[i], config.scale));
     worst = std::max(worst, diff);
     mean += diff;
     compared++;
