@@ -46,3 +46,11 @@ if(NOT network_old STREQUAL network_text)
   file(WRITE ${QUILLFIN_NETWORK_SOURCE} "${network_text}")
 endif()
 target_sources(quillfin_core PRIVATE ${QUILLFIN_NETWORK_SOURCE})
+# The "EvalFile" option's default: the built-in network's name.
+if(QUILLFIN_NETWORK STREQUAL "")
+  set(network_option_default "<empty>")
+else()
+  set(network_option_default "${QUILLFIN_NETWORK}")
+endif()
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/base/option.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS QUILLFIN_NETWORK_NAME="${network_option_default}")

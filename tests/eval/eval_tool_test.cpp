@@ -56,7 +56,7 @@ TEST(EvalTool, KnownValues) {
 TEST(EvalTool, BadInput) {
   run_result_t r = run_tool({"eval"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("usage: quillfin-tool eval [--chess960] FEN"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("usage: quillfin-tool eval [--chess960] [--classic] FEN"), std::string::npos) << r.err;
   r = run_tool({"eval", "8/8/8/8/8/8/8/8 w - - 0 1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "board_init_list(): illegal position\n");
