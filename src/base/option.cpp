@@ -55,7 +55,7 @@ uci_option_t Option[] = {
     // The evaluation network: the built-in one by its file name, or a file; and the switch
     // back to the design's evaluation.
     {"EvalFile", false, QUILLFIN_NETWORK_NAME, OptionString, 0, 0, "", nullptr},
-    {"Use NNUE", false, "false", OptionCheck, 0, 0, "", nullptr},
+    {"Use NNUE", false, "true", OptionCheck, 0, 0, "", nullptr},
     {nullptr, false, nullptr, 0, 0, 0, nullptr, nullptr},
 };
 

@@ -44,14 +44,14 @@ TEST(Bench, SameNodeTotalOnEveryRunAndTheThreeClosingLines) {
   EXPECT_GT(nodes, 0);
 }
 
-// The README's signature: the node total of the default bench. A change that alters the
-// search or the evaluation on purpose updates this number (and the README) and says so in
-// its commit; any other change must leave it as it is.
+// The README's signature of the design's evaluation: the node total of the bench with the
+// network off. A change that alters the search or the evaluation on purpose updates this
+// number (and the README) and says so in its commit; any other change must leave it as it is.
 TEST(Bench, DefaultNodeTotalIsTheSignature) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the full bench takes minutes in the sanitizer build; the other builds pin it";
 #endif
-  run_result_t run = run_tool({"bench"}, 280000);
+  run_result_t run = run_tool({"bench", "11", "1", "Use NNUE=false"}, 280000);
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> lines = split_lines(run.out);
   ASSERT_GE(lines.size(), 2u);

@@ -64,7 +64,7 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
   const std::string network = network_builtin_name();
   lines.push_back("option name EvalFile type string default " +
                   (network.empty() ? "<empty>" : network));
-  lines.push_back("option name Use NNUE type check default false");
+  lines.push_back("option name Use NNUE type check default true");
   lines.push_back("uciok");
   return lines;
 }
