@@ -4,6 +4,7 @@
 #include "board/bitboard.h"
 #include "board/hash.h"
 #include "board/move.h"
+#include "nnue/accumulator.h"
 
 int CastleMask[SquareNb];
 
@@ -168,6 +169,30 @@ inline void castle_rook(const board_t* board, int king_to, int* rook_from, int* 
   *rook_to = square_file(king_to) == FileG ? king_to - 1 : king_to + 1;
 }
 
+// The men a move adds and removes, noted for the network's accumulators once the board
+// and its key are final. Out of line for castles, which are rare.
+[[gnu::noinline]] void note_castle(const board_t* board, int king_from, int king_to, int rook_from,
+                                   int rook_to) {
+  const int size = board->key_stack_size;
+  accumulator_entry_t* entry = accumulator_push(size, board->key, board->key_stack[size - 1]);
+  const int king = PieceTo12[board->square[king_to]];
+  const int rook = PieceTo12[board->square[rook_to]];
+  accumulator_note_remove(entry, king, SquareTo64[king_from]);
+  accumulator_note_remove(entry, rook, SquareTo64[rook_from]);
+  accumulator_note_add(entry, king, SquareTo64[king_to]);
+  accumulator_note_add(entry, rook, SquareTo64[rook_to]);
+}
+
+inline void note_move(const board_t* board, int piece, int from, int to, int captured,
+                      int capture) {
+  const int size = board->key_stack_size;
+  accumulator_entry_t* entry = accumulator_push(size, board->key, board->key_stack[size - 1]);
+  accumulator_note_remove(entry, PieceTo12[piece], SquareTo64[from]);
+  accumulator_note_add(entry, PieceTo12[board->square[to]], SquareTo64[to]);  // or the promoted man
+  if (captured != PieceEmpty)
+    accumulator_note_remove(entry, PieceTo12[captured], SquareTo64[capture]);
+}
+
 }  // namespace
 
 void move_do(board_t* board, int move, undo_t* undo) {
@@ -228,6 +253,7 @@ void move_do(board_t* board, int move, undo_t* undo) {
     int rook_from, rook_to;
     castle_rook(board, to, &rook_from, &rook_to);
     castle_move(board, from, to, rook_from, rook_to, true);
+    if (AccumulatorNoting) note_castle(board, from, to, rook_from, rook_to);
     return;
   }
   const int capture = kind == MoveKindEnPassant ? to ^ 16 : to;
@@ -255,6 +281,7 @@ void move_do(board_t* board, int move, undo_t* undo) {
   } else {
     square_move(board, from, to, piece, true);
   }
+  if (AccumulatorNoting) note_move(board, piece, from, to, captured, capture);
 }
 
 void move_undo(board_t* board, int move, const undo_t* undo) {
@@ -309,6 +336,10 @@ void null_move_make(board_t* board, undo_t* undo) {
   board->halfmove_clock = 0;
   board->capture_square = NoSquare;
   // Nothing moves: the lists and bitboards stay as they are.
+  if (AccumulatorNoting) {
+    accumulator_push(board->key_stack_size, board->key,
+                     board->key_stack[board->key_stack_size - 1]);
+  }
 }
 
 void null_move_unmake(board_t* board, const undo_t* undo) {

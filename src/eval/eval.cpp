@@ -13,6 +13,7 @@
 #include "eval/recog.h"
 #include "eval/score.h"
 #include "movegen/attack.h"
+#include "nnue/nnue.h"
 
 namespace {
 
@@ -152,9 +153,38 @@ int eval_internal(const board_t* board, eval_detail_t* detail) {
   return value;
 }
 
+// The network's value, under the same draw rules as the design's evaluation: the scale of
+// the material, the special endings and the recognizers for the side that is ahead. The
+// pawn table is read only for the two endings that need it.
+int eval_network(const board_t* board) {
+  material_info_t mat_info;
+  material_get_info(&mat_info, board);
+  int scale[2] = {mat_info.scale[SideWhite], mat_info.scale[SideBlack]};
+  pawn_info_t pawn_info;
+  pawn_info.single_file_square[SideWhite] = pawn_info.single_file_square[SideBlack] = 0;
+  const int flags = mat_info.colour_flags[SideWhite] | mat_info.colour_flags[SideBlack];
+  if ((flags & (ColourBishopPawns | ColourLoneBishopPawns)) != 0) pawn_probe(&pawn_info, board);
+  special_scales(board, &mat_info, &pawn_info, scale);
+  if (recog_scale(board, &mat_info)) scale[SideWhite] = scale[SideBlack] = 1;
+  for (int side = 0; side < 2; side++)
+    if (mat_info.scale[side] < scale[side]) scale[side] = mat_info.scale[side];
+  if (scale[SideWhite] == 0 && scale[SideBlack] == 0) return 0;
+
+  int value = nnue_evaluate(board);
+  if (board->turn == SideBlack) value = -value;
+  if (value > 0) value = value * scale[SideWhite] / ScaleFull;
+  else if (value < 0) value = value * scale[SideBlack] / ScaleFull;
+  if (value > EvalMax) value = EvalMax;
+  if (value < -EvalMax) value = -EvalMax;
+  return board->turn == SideBlack ? -value : value;
+}
+
 }  // namespace
 
 int eval(const board_t* board) {
+  // Not through the cache, which holds the design's values: switching "Use NNUE" then
+  // needs no clearing.
+  if (UseNnue) return eval_network(board);
   eval_cache_entry_t* entry = &EvalCache[uint32_t(board->key) & (EvalCacheSize - 1)];
   if (entry->key == board->key && entry->used != 0) return entry->value;
   int value = eval_internal<false>(board, nullptr);

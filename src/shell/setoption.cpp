@@ -8,6 +8,7 @@
 #include "base/system.h"
 #include "book/book.h"
 #include "eval/weight.h"
+#include "nnue/nnue.h"
 #include "search/options.h"
 #include "search/sort.h"
 #include "search/trans.h"
@@ -180,6 +181,12 @@ int setoption_apply(const char* name, const char* text) {
   if (row->type == OptionSpin && !spin_is_number(text)) return SetOptionBadValue;
   option_store(name, text);
 
+  // A network is loaded when the option is set, and the loop says which one is in use.
+  if (text_equal_nocase(row->name, "EvalFile")) {
+    char message[NnueMessageSize];
+    nnue_set_eval_file(option_get("EvalFile"), message);
+    send("info string %s", message);
+  }
   if (Init && text_equal_nocase(row->name, "Hash")) {
     int megabytes = option_get_int("Hash");
     if (megabytes >= 4) trans_allocate(megabytes);  // frees, allocates anew and clears
@@ -230,6 +237,8 @@ void setoption_hand_down() {
   o.chess960 = option_get_bool("UCI_Chess960");
   o.classic_search = option_get_bool("Classic Search");
   search_set_options(&o);
+
+  nnue_set_use(option_get_bool("Use NNUE"));
 
   tb_set_probe_depth(option_get_spin("SyzygyProbeDepth"));
   tb_set_rule50(option_get_bool("Syzygy50MoveRule"));

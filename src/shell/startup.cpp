@@ -9,6 +9,7 @@
 #include "book/book.h"
 #include "eval/pawn.h"
 #include "movegen/attack.h"
+#include "nnue/nnue.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/trans.h"
@@ -22,6 +23,7 @@ void startup_fill_tables() {
   attack_init();    // Distance, DeltaIncLine, DeltaIncAll, DeltaMask, IncMask, PieceCode, ...
   move_do_init();   // castling-right masks CastleMask
   hash_init();      // castling-rights keys Castle64
+  nnue_init();      // the network's kernels for this processor, the built-in network
 }
 
 void startup_reset_state() {

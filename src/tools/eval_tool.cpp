@@ -1,11 +1,14 @@
 #include "tools/eval_tool.h"
 
+#include <cstring>
+
 #include "board/fen.h"
 #include "eval/eval.h"
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/pst.h"
 #include "eval/score.h"
+#include "nnue/nnue.h"
 #include "shell/setoption.h"
 #include "tools/tool.h"
 
@@ -50,12 +53,25 @@ void eval_tool_print(const board_t* board, FILE* out) {
 }
 
 int tool_eval(int argc, char** argv) {
-  const bool chess960 = tool_take_chess960(&argc, &argv);
+  bool chess960 = false, classic = false;
+  while (argc > 0 && (strcmp(argv[0], "--chess960") == 0 || strcmp(argv[0], "--classic") == 0)) {
+    if (strcmp(argv[0], "--classic") == 0) classic = true;
+    else chess960 = true;
+    argc--;
+    argv++;
+  }
   if (argc < 1) return ToolBadUsage;
   char fen[FenTextSize];
   if (!tool_join_args(argc, argv, fen, sizeof fen)) return ToolBadUsage;
   eval_tool_init();  // before the board is read: its piece-square sums come from Pst
   board_from_fen(&EvalBoard, fen, chess960);
-  eval_tool_print(&EvalBoard, stdout);
+  if (UseNnue && !classic) {
+    // The network's own value, then the engine's: the same under the draw rules.
+    std::printf("network %s\n", NetworkName);
+    std::printf("network value %d\n", nnue_evaluate(&EvalBoard));
+    std::printf("eval %d\n", eval(&EvalBoard));
+  } else {
+    eval_tool_print(&EvalBoard, stdout);
+  }
   return 0;
 }

@@ -6,10 +6,12 @@
 #include "shell/startup.h"
 #include "tools/bench.h"
 #include "tools/book_show.h"
+#include "tools/datagen.h"
 #include "tools/eval_tool.h"
 #include "tools/match.h"
 #include "tools/perft.h"
 #include "tools/tool.h"
+#include "tools/train.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ const tool_command_t ToolCommands[] = {
     {"perft", tool_perft, "perft [--chess960] DEPTH [FEN]"},
     {"key", tool_key, "key [--chess960] FEN"},
     {"see", tool_see, "see [--chess960] FEN MOVE"},
-    {"eval", tool_eval, "eval [--chess960] FEN"},
+    {"eval", tool_eval, "eval [--chess960] [--classic] FEN"},
     {"bench", tool_bench, "bench [DEPTH] [THREADS] [NAME=VALUE...]"},
     {"book", book_main, "book build OUT PGN... [--plies N] [--min-count N] | book show BOOK [FEN]"},
     {"match", tool_match,
@@ -34,6 +36,14 @@ const tool_command_t ToolCommands[] = {
      "[--log FILE] [--resume STATE] [--report N] [--sprt ELO0 ELO1 [--alpha A] [--beta B]] "
      "[--draw movenumber=M movecount=N score=CP] [--resign movecount=N score=CP] [--tb PATH] "
      "[--max-moves N] [--help]"},
+    {"datagen", tool_datagen,
+     "datagen --out FILE [--engine CMD] [--option NAME=VALUE]... [--nodes N | --depth N] "
+     "[--threads N] [--games N] [--positions N] [--seed N] [--random-plies N] "
+     "[--max-opening-score CP] [--score-limit CP] [--max-plies N] [--hash MB] [--progress S]"},
+    {"train", tool_train,
+     "train --out FILE|FOLDER [--hidden N] [--epochs N] [--batch N] [--lr X] [--lr-step N] "
+     "[--lr-gamma X] [--lambda X] [--validation X] [--threads N] [--seed N] [--scale N] "
+     "[--max-positions N] [--quiet] DATA..."},
 };
 
 int usage_all() {

@@ -25,6 +25,7 @@ inline void eval_test_startup() {
   if (done) return;
   done = true;
   setoption_defaults();
+  setoption_apply("Use NNUE", "false");  // these tests are of the design's evaluation
   startup_fill_tables();
 }
 

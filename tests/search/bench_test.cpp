@@ -44,10 +44,12 @@ TEST(Bench, SameNodeTotalOnEveryRunAndTheThreeClosingLines) {
   EXPECT_GT(nodes, 0);
 }
 
-// The README's signatures: the node totals of the default bench, for the default search
-// and for the classic search ("Classic Search" on, the search every design rule is checked
-// against). A change that alters a search or the evaluation on purpose updates its number
-// (and the README) and says so in its commit; any other change must leave both as they are.
+// The README's signatures: the node totals of the default bench with the design's
+// evaluation ("Use NNUE" off), for the default search and for the classic search ("Classic
+// Search" on, the search every design rule is checked against); the network's total is
+// pinned beside the network's tests. A change that alters a search or the evaluation on
+// purpose updates its number (and the README) and says so in its commit; any other change
+// must leave both as they are.
 TEST(Bench, NodeTotalsAreTheSignatures) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the full bench takes minutes in the sanitizer build; the other builds pin it";
@@ -57,11 +59,11 @@ TEST(Bench, NodeTotalsAreTheSignatures) {
     const char* total;
   };
   const signature_case_t cases[] = {
-      {{"bench"}, "Nodes searched: 11038035"},
-      {{"bench", "Classic Search=true"}, "Nodes searched: 11038035"},
+      {{"bench", "Use NNUE=false"}, "Nodes searched: 11038035"},
+      {{"bench", "Classic Search=true", "Use NNUE=false"}, "Nodes searched: 11038035"},
   };
   for (const signature_case_t& c : cases) {
-    SCOPED_TRACE(c.args.back());
+    SCOPED_TRACE(c.args[1]);
     run_result_t run = run_tool(c.args, 280000);
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> lines = split_lines(run.out);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nnue/network.h"
 #include "tb/tb.h"
 #include "test_support.h"
 
@@ -60,6 +61,10 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
                                 "option name Clear Hash type button",
                                 "option name Classic Search type check default false",
                             });
+  const std::string network = network_builtin_name();
+  lines.push_back("option name EvalFile type string default " +
+                  (network.empty() ? "<empty>" : network));
+  lines.push_back("option name Use NNUE type check default true");
   lines.push_back("uciok");
   return lines;
 }

@@ -97,7 +97,7 @@ TEST(ToolKeySeeAndEval, ReadChess960FensWithTheFlag) {
   EXPECT_EQ(see.status, 0) << see.err;
   EXPECT_EQ(see.out, "0\n");
 
-  const run_result_t eval = run_tool({"eval", "--chess960", start, "w", "GEge", "-", "0", "1"});
+  const run_result_t eval = run_tool({"eval", "--classic", "--chess960", start, "w", "GEge", "-", "0", "1"});
   ASSERT_EQ(eval.status, 0) << eval.err;
   EXPECT_EQ(split_lines(eval.out).back(), "eval 0");  // a symmetric start
 

@@ -1,0 +1,128 @@
+#include "nnue/nnue.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/piece.h"
+#include "board/square.h"
+#include "nnue/simd.h"
+
+bool UseNnue = false;
+
+namespace {
+
+bool UseRequested = false;  // the option's value, kept while there is no network to use
+
+// Beyond this many moves back an incremental update costs about what a refresh does.
+enum { WalkMax = 12 };
+
+inline const int16_t* feature_row(int perspective, int piece12, int square64) {
+  return &Network.feature_weight[network_feature(perspective, piece12, square64) * Network.hidden];
+}
+
+// entry = parent + its noted changes, both perspectives.
+void apply(const accumulator_entry_t* parent, accumulator_entry_t* entry) {
+  for (int side = 0; side < 2; side++) {
+    const int16_t* add[AccumulatorChangesMax];
+    const int16_t* sub[AccumulatorChangesMax];
+    for (int i = 0; i < entry->add_count; i++)
+      add[i] = feature_row(side, entry->add_piece[i], entry->add_square[i]);
+    for (int i = 0; i < entry->remove_count; i++)
+      sub[i] = feature_row(side, entry->remove_piece[i], entry->remove_square[i]);
+    simd_update(entry->values[side], parent->values[side], add, entry->add_count, sub,
+                entry->remove_count, Network.hidden);
+  }
+  entry->computed = true;
+}
+
+}  // namespace
+
+void nnue_init() {
+  SimdPath = simd_best();
+  network_use_builtin();
+  nnue_set_use(UseRequested);  // the option may have been handed down before
+}
+
+void nnue_set_use(bool use) {
+  UseRequested = use;
+  UseNnue = use && Network.hidden > 0;
+  AccumulatorNoting = UseNnue;
+}
+
+bool nnue_set_eval_file(const char* name, char message[NnueMessageSize]) {
+  char error[NetworkErrorSize];
+  const bool loaded = network_load(name, error);
+  if (loaded) {
+    snprintf(message, NnueMessageSize, "network %s (768x%d, checksum %016llx)", NetworkName,
+             Network.hidden, static_cast<unsigned long long>(Network.checksum));
+  } else if (Network.hidden > 0) {
+    snprintf(message, NnueMessageSize, "network %s refused: %s; still using %s", name, error,
+             NetworkName);
+  } else {
+    snprintf(message, NnueMessageSize, "network %s refused: %s; no network in use", name, error);
+  }
+  nnue_set_use(UseRequested);
+  return loaded;
+}
+
+void nnue_refresh(const board_t* board, int16_t values[2][NetworkHiddenMax]) {
+  const int h = Network.hidden;
+  for (int side = 0; side < 2; side++) {
+    memcpy(values[side], Network.hidden_bias, sizeof(int16_t) * h);
+    // A few rows at a time through the same kernel as the updates.
+    const int16_t* rows[AccumulatorChangesMax];
+    int count = 0;
+    for (int colour = 0; colour < 2; colour++) {
+      for (const int* list : {board->piece_list[colour], board->pawn_list[colour]}) {
+        for (const int* sq = list; *sq != NoSquare; sq++) {
+          rows[count++] = feature_row(side, PieceTo12[board->square[*sq]], SquareTo64[*sq]);
+          if (count == AccumulatorChangesMax) {
+            simd_update(values[side], values[side], rows, count, nullptr, 0, h);
+            count = 0;
+          }
+        }
+      }
+    }
+    if (count > 0) simd_update(values[side], values[side], rows, count, nullptr, 0, h);
+  }
+}
+
+const accumulator_entry_t* nnue_accumulators(const board_t* board) {
+  const int size = board->key_stack_size;
+  accumulator_entry_t* top = accumulator_slot(size);
+  // Walk down while each entry is this position's ancestor by key, to a computed one.
+  int k = size;
+  uint64_t key = board->key;
+  bool found = false;
+  while (k >= 0 && size - k <= WalkMax) {
+    const accumulator_entry_t* entry = accumulator_slot(k);
+    if (entry->key != key || entry->generation != NetworkGeneration) break;
+    if (entry->computed) {
+      found = true;
+      break;
+    }
+    if (k == 0 || entry->parent_key != board->key_stack[k - 1]) break;
+    key = board->key_stack[--k];
+  }
+  if (!found) {
+    nnue_refresh(board, top->values);
+    top->key = board->key;
+    top->parent_key = size > 0 ? board->key_stack[size - 1] : 0;
+    top->generation = NetworkGeneration;
+    top->computed = true;
+    return top;
+  }
+  for (int j = k + 1; j <= size; j++) apply(accumulator_slot(j - 1), accumulator_slot(j));
+  return top;
+}
+
+int nnue_output(const int16_t values[2][NetworkHiddenMax], int turn) {
+  const int32_t sum = simd_output(values[turn], values[turn ^ 1], Network.output_weight,
+                                  Network.hidden, Network.qa);
+  const int64_t total = int64_t(sum) + Network.output_bias;
+  return static_cast<int>(total * Network.scale / (int64_t(Network.qa) * Network.qb));
+}
+
+int nnue_evaluate(const board_t* board) {
+  return nnue_output(nnue_accumulators(board)->values, board->turn);
+}

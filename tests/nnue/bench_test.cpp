@@ -1,0 +1,24 @@
+// The default bench, with the built-in network: its node total is the engine's signature,
+// the same in every build (the kernels' paths give the same values). With the network off
+// the design's signature holds (Bench.DefaultNodeTotalIsTheSignature).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "nnue/network.h"
+#include "test_support.h"
+
+TEST(NetworkBench, NodeTotalIsTheNetworksSignature) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the full bench takes minutes in the sanitizer build; the other builds pin it";
+#endif
+  if (network_builtin_name()[0] == '\0') GTEST_SKIP() << "built without a network";
+  ASSERT_STREQ(network_builtin_name(), "quillfin-34a0e421c24e.nnue")
+      << "a new network has a new signature";
+  run_result_t on = run_tool({"bench"}, 280000);
+  ASSERT_EQ(on.status, 0) << on.err;
+  std::vector<std::string> lines = split_lines(on.out);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Nodes searched: 11252723");
+}
