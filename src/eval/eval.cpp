@@ -13,7 +13,7 @@
 #include "eval/recog.h"
 #include "eval/score.h"
 #include "movegen/attack.h"
-#include "nnue/nnue.h"
+#include "eval/nnue.h"
 
 namespace {
 

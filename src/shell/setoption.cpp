@@ -8,7 +8,7 @@
 #include "base/system.h"
 #include "book/book.h"
 #include "eval/weight.h"
-#include "nnue/nnue.h"
+#include "eval/nnue.h"
 #include "search/options.h"
 #include "search/sort.h"
 #include "search/trans.h"

@@ -9,7 +9,7 @@
 #include "book/book.h"
 #include "eval/pawn.h"
 #include "movegen/attack.h"
-#include "nnue/nnue.h"
+#include "eval/nnue.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/trans.h"

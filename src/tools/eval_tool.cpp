@@ -8,7 +8,7 @@
 #include "eval/pawn.h"
 #include "eval/pst.h"
 #include "eval/score.h"
-#include "nnue/nnue.h"
+#include "eval/nnue.h"
 #include "shell/setoption.h"
 #include "tools/tool.h"
 

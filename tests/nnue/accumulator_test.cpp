@@ -15,7 +15,7 @@
 #include "movegen/list.h"
 #include "movegen/move_gen.h"
 #include "nnue/accumulator.h"
-#include "nnue/nnue.h"
+#include "eval/nnue.h"
 #include "nnue/nnue_support.h"
 #include "nnue/simd.h"
 #include "shell/startup.h"

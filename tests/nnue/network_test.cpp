@@ -6,7 +6,7 @@
 #include <string>
 
 #include "nnue/network.h"
-#include "nnue/nnue.h"
+#include "eval/nnue.h"
 #include "nnue/nnue_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "board/fen.h"
-#include "nnue/nnue.h"
+#include "eval/nnue.h"
 #include "nnue/nnue_support.h"
 #include "shell/startup.h"
 

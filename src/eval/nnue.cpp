@@ -1,4 +1,4 @@
-#include "nnue/nnue.h"
+#include "eval/nnue.h"
 
 #include <cstdio>
 #include <cstring>
