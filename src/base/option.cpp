@@ -54,7 +54,7 @@ uci_option_t Option[] = {
     // The search's other form, for testing a new search against the one it replaces.
     {"Classic Search", false, "false", OptionCheck, 0, 0, "", nullptr},
     // The evaluation network: the built-in one by its file name, or a file; and the switch
-    // back to the design's evaluation.
+    // back to the hand-written evaluation.
     {"EvalFile", false, QUILLFIN_NETWORK_NAME, OptionString, 0, 0, "", nullptr},
     {"Use NNUE", false, "true", OptionCheck, 0, 0, "", nullptr},
     {nullptr, false, nullptr, 0, 0, 0, nullptr, nullptr},

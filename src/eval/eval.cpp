@@ -153,7 +153,7 @@ int eval_internal(const board_t* board, eval_detail_t* detail) {
   return value;
 }
 
-// The network's value, under the same draw rules as the design's evaluation: the scale of
+// The network's value, under the same draw rules as the hand-written evaluation: the scale of
 // the material, the special endings and the recognizers for the side that is ahead. The
 // pawn table is read only for the two endings that need it.
 int eval_network(const board_t* board) {
@@ -182,7 +182,7 @@ int eval_network(const board_t* board) {
 }  // namespace
 
 int eval(const board_t* board) {
-  // Not through the cache, which holds the design's values: switching "Use NNUE" then
+  // Not through the cache, which holds the hand-written evaluation's values: switching "Use NNUE" then
   // needs no clearing.
   if (UseNnue) return eval_network(board);
   eval_cache_entry_t* entry = &EvalCache[uint32_t(board->key) & (EvalCacheSize - 1)];

@@ -12,5 +12,5 @@ void eval_tool_init();
 void eval_tool_print(const board_t* board, FILE* out);
 // eval [--chess960] [--classic] FEN: the FEN may be given as one argument or as several.
 // With the network in use ("Use NNUE") it prints the network's value and the engine's;
-// --classic prints the terms of the design's evaluation whatever the option says.
+// --classic prints the terms of the hand-written evaluation whatever the option says.
 int tool_eval(int argc, char** argv);

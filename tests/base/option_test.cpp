@@ -19,7 +19,7 @@ TEST_F(Options, DefaultsAreStoredAsText) {
     EXPECT_STREQ(row->value, row->default_text) << row->name;
     EXPECT_NE(row->value, row->default_text) << "the value is an owned copy";
   }
-  // The design's 23 options come first, in their order; options beyond them follow.
+  // The 23 original options come first, in their order; options beyond them follow.
   ASSERT_GT(rows, 24);
   EXPECT_STREQ(Option[0].name, "Hash");
   EXPECT_STREQ(Option[22].name, "Passed Pawns");

@@ -25,7 +25,7 @@ inline void eval_test_startup() {
   if (done) return;
   done = true;
   setoption_defaults();
-  setoption_apply("Use NNUE", "false");  // these tests are of the design's evaluation
+  setoption_apply("Use NNUE", "false");  // these tests are of the hand-written evaluation
   startup_fill_tables();
 }
 

@@ -1,6 +1,6 @@
 // The default bench, with the built-in network: its node total is the engine's signature,
 // the same in every build (the kernels' paths give the same values). With the network off
-// the design's signature holds (Bench.DefaultNodeTotalIsTheSignature).
+// the hand-written evaluation's signature holds (Bench.DefaultNodeTotalIsTheSignature).
 #include <gtest/gtest.h>
 
 #include <string>

@@ -44,10 +44,10 @@ TEST(Bench, SameNodeTotalOnEveryRunAndTheThreeClosingLines) {
   EXPECT_GT(nodes, 0);
 }
 
-// The README's signatures: the node totals of the default bench with the design's
+// The README's signatures: the node totals of the default bench with the hand-written
 // evaluation ("Use NNUE" off), for the default search and for the classic search ("Classic
-// Search" on, the search every design rule is checked against); the network's total is
-// pinned beside the network's tests. A change that alters a search or the evaluation on
+// Search" on, the search every rule of the original search is checked against); the
+// network's total is pinned beside the network's tests. A change that alters a search or the evaluation on
 // purpose updates its number (and the README) and says so in its commit; any other change
 // must leave both as they are.
 TEST(Bench, NodeTotalsAreTheSignatures) {

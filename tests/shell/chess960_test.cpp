@@ -93,7 +93,7 @@ std::string joined(const std::vector<std::string>& moves) {
 void open_chess960(engine_t* engine) {
   ASSERT_TRUE(engine_open(engine));
   engine_send(engine, "setoption name UCI_Chess960 value true");
-  // The games' castles in the principal variations were found with the design's evaluation.
+  // The games' castles in the principal variations were found with the hand-written evaluation.
   engine_send(engine, "setoption name Use NNUE value false");
   engine_send(engine, "isready");
   std::string line;
