@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -273,15 +273,6 @@ std::string clock_text(double seconds) {
   return text;
 }
 
-bool read_long(const char* text, long long low, long long high, long long* value) {
-  char* end;
-  errno = 0;
-  const long long v = strtoll(text, &end, 10);
-  if (*text == '\0' || *end != '\0' || errno != 0 || v < low || v > high) return false;
-  *value = v;
-  return true;
-}
-
 }  // namespace
 
 void datagen_position_from_board(const board_t* board, int score, int result,
@@ -393,34 +384,41 @@ bool datagen_parse_args(int argc, char** argv, datagen_config_t* config) {
       const size_t eq = pair.find('=');
       if (eq == std::string::npos || eq == 0) return false;
       config->options.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
-    } else if (strcmp(arg, "--nodes") == 0 && has_value && read_long(argv[++i], 1, 1LL << 40, &v)) {
+    } else if (strcmp(arg, "--nodes") == 0 && has_value &&
+               tool_read_long(argv[++i], 1, 1LL << 40, &v)) {
       config->nodes = v;
       config->depth = 0;
-    } else if (strcmp(arg, "--depth") == 0 && has_value && read_long(argv[++i], 1, 100, &v)) {
+    } else if (strcmp(arg, "--depth") == 0 && has_value && tool_read_long(argv[++i], 1, 100, &v)) {
       config->depth = static_cast<int>(v);
       config->nodes = 0;
-    } else if (strcmp(arg, "--threads") == 0 && has_value && read_long(argv[++i], 1, 256, &v)) {
+    } else if (strcmp(arg, "--threads") == 0 && has_value &&
+               tool_read_long(argv[++i], 1, 256, &v)) {
       config->threads = static_cast<int>(v);
-    } else if (strcmp(arg, "--games") == 0 && has_value && read_long(argv[++i], 1, LLONG_MAX, &v)) {
+    } else if (strcmp(arg, "--games") == 0 && has_value &&
+               tool_read_long(argv[++i], 1, LLONG_MAX, &v)) {
       config->games = v;
     } else if (strcmp(arg, "--positions") == 0 && has_value &&
-               read_long(argv[++i], 1, LLONG_MAX, &v)) {
+               tool_read_long(argv[++i], 1, LLONG_MAX, &v)) {
       config->positions = v;
-    } else if (strcmp(arg, "--seed") == 0 && has_value && read_long(argv[++i], 0, LLONG_MAX, &v)) {
+    } else if (strcmp(arg, "--seed") == 0 && has_value &&
+               tool_read_long(argv[++i], 0, LLONG_MAX, &v)) {
       config->seed = static_cast<uint64_t>(v);
-    } else if (strcmp(arg, "--random-plies") == 0 && has_value && read_long(argv[++i], 0, 40, &v)) {
+    } else if (strcmp(arg, "--random-plies") == 0 && has_value &&
+               tool_read_long(argv[++i], 0, 40, &v)) {
       config->random_plies = static_cast<int>(v);
     } else if (strcmp(arg, "--max-opening-score") == 0 && has_value &&
-               read_long(argv[++i], 0, ScoreMate, &v)) {
+               tool_read_long(argv[++i], 0, ScoreMate, &v)) {
       config->max_opening_score = static_cast<int>(v);
     } else if (strcmp(arg, "--score-limit") == 0 && has_value &&
-               read_long(argv[++i], 0, 32767, &v)) {
+               tool_read_long(argv[++i], 0, 32767, &v)) {
       config->score_limit = static_cast<int>(v);
-    } else if (strcmp(arg, "--max-plies") == 0 && has_value && read_long(argv[++i], 1, 2000, &v)) {
+    } else if (strcmp(arg, "--max-plies") == 0 && has_value &&
+               tool_read_long(argv[++i], 1, 2000, &v)) {
       config->max_plies = static_cast<int>(v);
-    } else if (strcmp(arg, "--hash") == 0 && has_value && read_long(argv[++i], 1, 4096, &v)) {
+    } else if (strcmp(arg, "--hash") == 0 && has_value && tool_read_long(argv[++i], 1, 4096, &v)) {
       config->hash_mb = static_cast<int>(v);
-    } else if (strcmp(arg, "--progress") == 0 && has_value && read_long(argv[++i], 1, 3600, &v)) {
+    } else if (strcmp(arg, "--progress") == 0 && has_value &&
+               tool_read_long(argv[++i], 1, 3600, &v)) {
       config->progress_seconds = static_cast<int>(v);
     } else {
       return false;

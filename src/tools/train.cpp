@@ -229,19 +229,10 @@ void adam_range(train_net_t* net, std::vector<gradient_t>* grads, adam_t* adam, 
   }
 }
 
-bool read_long(const char* text, long long low, long long high, long long* value) {
-  char* end;
-  errno = 0;
-  const long long v = strtoll(text, &end, 10);
-  if (*text == '\0' || *end != '\0' || errno != 0 || v < low || v > high) return false;
-  *value = v;
-  return true;
-}
-
+// A decimal number in [low, high], read by the tool's number reader.
 bool read_float(const char* text, double low, double high, float* value) {
-  char* end;
-  const double v = strtod(text, &end);
-  if (*text == '\0' || *end != '\0' || !(v >= low && v <= high)) return false;
+  double v;
+  if (!tool_read_double(text, low, high, &v)) return false;
   *value = static_cast<float>(v);
   return true;
 }
@@ -275,15 +266,18 @@ bool train_parse_args(int argc, char** argv, train_config_t* config) {
     if (strcmp(arg, "--out") == 0 && has_value) {
       config->out = argv[++i];
     } else if (strcmp(arg, "--hidden") == 0 && has_value &&
-               read_long(argv[++i], 16, NetworkHiddenMax, &v) && v % 16 == 0) {
+               tool_read_long(argv[++i], 16, NetworkHiddenMax, &v) && v % 16 == 0) {
       config->hidden = static_cast<int>(v);
-    } else if (strcmp(arg, "--epochs") == 0 && has_value && read_long(argv[++i], 1, 10000, &v)) {
+    } else if (strcmp(arg, "--epochs") == 0 && has_value &&
+               tool_read_long(argv[++i], 1, 10000, &v)) {
       config->epochs = static_cast<int>(v);
-    } else if (strcmp(arg, "--batch") == 0 && has_value && read_long(argv[++i], 1, 1 << 22, &v)) {
+    } else if (strcmp(arg, "--batch") == 0 && has_value &&
+               tool_read_long(argv[++i], 1, 1 << 22, &v)) {
       config->batch = static_cast<int>(v);
     } else if (strcmp(arg, "--lr") == 0 && has_value &&
                read_float(argv[++i], 1e-7, 1, &config->lr)) {
-    } else if (strcmp(arg, "--lr-step") == 0 && has_value && read_long(argv[++i], 1, 10000, &v)) {
+    } else if (strcmp(arg, "--lr-step") == 0 && has_value &&
+               tool_read_long(argv[++i], 1, 10000, &v)) {
       config->lr_step = static_cast<int>(v);
     } else if (strcmp(arg, "--lr-gamma") == 0 && has_value &&
                read_float(argv[++i], 0.001, 1, &config->lr_gamma)) {
@@ -291,14 +285,17 @@ bool train_parse_args(int argc, char** argv, train_config_t* config) {
                read_float(argv[++i], 0, 1, &config->lambda)) {
     } else if (strcmp(arg, "--validation") == 0 && has_value &&
                read_float(argv[++i], 0, 0.5, &config->validation)) {
-    } else if (strcmp(arg, "--threads") == 0 && has_value && read_long(argv[++i], 1, 256, &v)) {
+    } else if (strcmp(arg, "--threads") == 0 && has_value &&
+               tool_read_long(argv[++i], 1, 256, &v)) {
       config->threads = static_cast<int>(v);
-    } else if (strcmp(arg, "--seed") == 0 && has_value && read_long(argv[++i], 0, 1LL << 62, &v)) {
+    } else if (strcmp(arg, "--seed") == 0 && has_value &&
+               tool_read_long(argv[++i], 0, 1LL << 62, &v)) {
       config->seed = static_cast<uint64_t>(v);
-    } else if (strcmp(arg, "--scale") == 0 && has_value && read_long(argv[++i], 1, 10000, &v)) {
+    } else if (strcmp(arg, "--scale") == 0 && has_value &&
+               tool_read_long(argv[++i], 1, 10000, &v)) {
       config->scale = static_cast<int>(v);
     } else if (strcmp(arg, "--max-positions") == 0 && has_value &&
-               read_long(argv[++i], 1, 1LL << 40, &v)) {
+               tool_read_long(argv[++i], 1, 1LL << 40, &v)) {
       config->max_positions = v;
     } else if (strcmp(arg, "--quiet") == 0) {
       config->quiet = true;
