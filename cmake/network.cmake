@@ -1,8 +1,16 @@
 # The network built into the engine: QUILLFIN_NETWORK names a file of nets/ (by default
 # the only one there). Its bytes become a generated source, so the engine reads no file
-# at run time; without a network the engine is built with the design's evaluation alone.
-file(GLOB QUILLFIN_NETWORKS RELATIVE ${CMAKE_SOURCE_DIR}/nets CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/nets/*.nnue)
+# at run time; without a network the engine is built with the hand-written evaluation alone.
+# QUILLFIN_ROOT (default: this project's folder) and QUILLFIN_CORE_TARGET (default:
+# quillfin_core) let another project, the fuzz targets, build the same network in.
+if(NOT DEFINED QUILLFIN_ROOT)
+  set(QUILLFIN_ROOT ${CMAKE_SOURCE_DIR})
+endif()
+if(NOT DEFINED QUILLFIN_CORE_TARGET)
+  set(QUILLFIN_CORE_TARGET quillfin_core)
+endif()
+file(GLOB QUILLFIN_NETWORKS RELATIVE ${QUILLFIN_ROOT}/nets CONFIGURE_DEPENDS
+  ${QUILLFIN_ROOT}/nets/*.nnue)
 list(LENGTH QUILLFIN_NETWORKS QUILLFIN_NETWORK_COUNT)
 set(QUILLFIN_NETWORK_DEFAULT "")
 if(QUILLFIN_NETWORK_COUNT EQUAL 1)
@@ -18,7 +26,7 @@ if(QUILLFIN_NETWORK STREQUAL "")
   set(QUILLFIN_NETWORK_BYTES "0")
   set(QUILLFIN_NETWORK_SIZE 0)
 else()
-  set(network_file ${CMAKE_SOURCE_DIR}/nets/${QUILLFIN_NETWORK})
+  set(network_file ${QUILLFIN_ROOT}/nets/${QUILLFIN_NETWORK})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${network_file})
   file(READ ${network_file} network_hex HEX)
   string(LENGTH "${network_hex}" network_hex_length)
@@ -45,12 +53,12 @@ endif()
 if(NOT network_old STREQUAL network_text)
   file(WRITE ${QUILLFIN_NETWORK_SOURCE} "${network_text}")
 endif()
-target_sources(quillfin_core PRIVATE ${QUILLFIN_NETWORK_SOURCE})
+target_sources(${QUILLFIN_CORE_TARGET} PRIVATE ${QUILLFIN_NETWORK_SOURCE})
 # The "EvalFile" option's default: the built-in network's name.
 if(QUILLFIN_NETWORK STREQUAL "")
   set(network_option_default "<empty>")
 else()
   set(network_option_default "${QUILLFIN_NETWORK}")
 endif()
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/base/option.cpp APPEND PROPERTY
+set_property(SOURCE ${QUILLFIN_ROOT}/src/base/option.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS QUILLFIN_NETWORK_NAME="${network_option_default}")

@@ -112,7 +112,7 @@ TEST(Threads, HelpersStopAtTheNodeLimitWhileTheMainThreadWaits) {
   const int64_t cap = 200000;
   threads_start(&SearchRoot.moves, cap);
   int64_t last = -1;
-  for (int i = 0; i < 500; i++) {  // up to 5 s (sanitizer builds are slow)
+  for (int i = 0; i < 2000; i++) {  // up to 20 s (sanitizer builds with the network are slow)
     usleep(10000);
     const int64_t nodes = threads_nodes();
     if (nodes == last && nodes >= cap) break;
