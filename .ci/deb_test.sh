@@ -17,7 +17,7 @@ out="$(cd / && printf 'uci\nposition startpos\ngo depth 5\nisready\n' | quillfin
 check uciok
 check 'info string book file /usr/share/quillfin/book_small.bin'
 check 'readyok'
-if ! grep -q '^info depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv ' <<<"$out" ||
+if ! grep -q '^info string book move ' <<<"$out" ||
    ! grep -q '^bestmove ' <<<"$out"; then
   echo "deb_test: no book move in:"; echo "$out"; status=1
 fi
