@@ -12,6 +12,13 @@ static void params_techniques_off(search_params_t* params) {
   params->lmp_depth = 0;
   params->use_improving = false;
   params->history_gravity = false;
+  params->null_adaptive = false;
+  params->null_verify_depth = 0;
+  params->use_see_prune = false;
+  params->see_prune_depth = 0;
+  params->see_quiet_margin = 0;
+  params->see_capture_margin = 0;
+  params->use_iir = false;
 }
 
 // The techniques that matches have kept.
@@ -25,6 +32,13 @@ static void params_techniques_on(search_params_t* params) {
   params->lmp_depth = 8;
   params->use_improving = true;
   params->history_gravity = true;
+  params->null_adaptive = true;
+  params->null_verify_depth = 12;
+  params->use_see_prune = true;
+  params->see_prune_depth = 8;
+  params->see_quiet_margin = 60;
+  params->see_capture_margin = 100;
+  params->use_iir = true;
 }
 
 void search_params_from_options(const search_options_t* options, search_params_t* params) {
@@ -86,4 +100,9 @@ int lmr_reduction(int depth, int n) {
 
 int lmp_move_count(int depth, bool improving) {
   return improving ? 3 + depth * depth : (3 + depth * depth) / 2;
+}
+
+int null_reduction_adaptive(int base, int depth, int lead) {
+  int by_lead = lead / 200;
+  return base + depth / 6 + (by_lead < 3 ? by_lead : 3);
 }

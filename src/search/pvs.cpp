@@ -431,8 +431,16 @@ static int full_null_move(full_node_t* node) {
       full_static_value(node) < beta) {
     return NullNoCutoff;
   }
-  const int null_depth = depth == 2 ? -1 : depth - 4;
-  const bool verify = SearchParams.use_ver && depth > SearchParams.ver_reduction;
+  int null_depth = depth == 2 ? -1 : depth - 4;
+  bool verify = SearchParams.use_ver && depth > SearchParams.ver_reduction;
+  if (SearchParams.null_adaptive) {
+    // Only from at or above beta; the deeper and the further above, the less the null
+    // search needs to see. Verified only deep, where a zugzwang costs the most.
+    const int lead = full_static_value(node) - beta;
+    if (lead < 0) return NullNoCutoff;
+    null_depth = depth - 1 - null_reduction_adaptive(SearchParams.null_reduction, depth, lead);
+    verify = SearchParams.use_ver && depth >= SearchParams.null_verify_depth;
+  }
   undo_t undo;
   PlayedSlot[node->height] = -1;
   null_move_make(board, &undo);
@@ -525,6 +533,20 @@ static bool full_late_move_prune(const full_node_t* node, int move, int new_dept
          node->depth <= SearchParams.lmp_depth && new_depth < node->depth &&
          node->best > -ScoreEvalMax && sort_is_quiet(move, node->board) &&
          node->played_count >= lmp_move_count(node->depth, node->improving);
+}
+
+// Exchange pruning: away from the principal variation at low depth, once a move has been
+// searched, a move that is not the table move, gives no check and loses more material by
+// exchange than the depth allows is not searched.
+static bool full_see_prune(const full_node_t* node, int move, int new_depth) {
+  if (!SearchParams.use_see_prune || node->type == PvNode || node->in_check ||
+      node->depth > SearchParams.see_prune_depth || new_depth >= node->depth ||
+      node->best <= -ScoreEvalMax || move == node->hash_move) {
+    return false;
+  }
+  const int margin = sort_is_quiet(move, node->board) ? SearchParams.see_quiet_margin
+                                                      : SearchParams.see_capture_margin;
+  return see_move(move, node->board) < -margin * node->depth;
 }
 
 // Late move reduction of a quiet move that is not extended: from the table, less on the
@@ -639,6 +661,7 @@ static void full_move_loop(full_node_t* node) {
     }
     if (full_futility_prune(node, move, new_depth)) continue;
     if (full_late_move_prune(node, move, new_depth)) continue;
+    if (full_see_prune(node, move, new_depth)) continue;
     int reduction = full_late_move_reduction(node, &sort, move, new_depth);
 
     int v = full_child_search(node, move, new_depth, reduced, reduction);
@@ -710,6 +733,11 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
   if (full_table_cutoff(&node, &score)) return score;
   if (full_tb_window(&node, &score)) return score;
   if (height >= PlyLimit - 1) return eval(board);
+  // Internal reduction: a cut node without a table move is likely ordered badly, and a
+  // shallower search of it costs less and fills the table for the next visit.
+  if (SearchParams.use_iir && type == CutNode && node.hash_move == NoMove && depth >= 4) {
+    node.depth = --depth;
+  }
 
   attack_set(&node.attack, board);
   node.in_check = attack_is_check(&node.attack);

@@ -22,7 +22,7 @@ TEST(NetworkBench, NodeTotalIsTheNetworksSignature) {
     const char* total;
   };
   const signature_case_t cases[] = {
-      {{"bench"}, "Nodes searched: 2945787"},
+      {{"bench"}, "Nodes searched: 1913410"},
       {{"bench", "Classic Search=true"}, "Nodes searched: 11252723"},
   };
   for (const signature_case_t& c : cases) {

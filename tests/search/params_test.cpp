@@ -44,6 +44,22 @@ TEST(LateMoveTables, PruningCountsGrowWithDepthAndDoubleWhenImproving) {
   }
 }
 
+// The adaptive null move reduces by "NullMove Reduction", a ply more for every 6 plies of
+// depth and for every 200 of lead over beta, the lead's share at most 3.
+TEST(NullMoveTable, ReductionGrowsWithDepthAndLeadOverBeta) {
+  struct case_t {
+    int base, depth, lead, plies;
+  };
+  const case_t cases[] = {
+      {3, 2, 0, 3},    {3, 5, 199, 3},   {3, 6, 0, 4},    {3, 6, 200, 5},
+      {3, 12, 650, 8}, {3, 12, 5000, 8}, {1, 18, 400, 6}, {2, 30, 100, 7},
+  };
+  for (const case_t& c : cases) {
+    EXPECT_EQ(null_reduction_adaptive(c.base, c.depth, c.lead), c.plies)
+        << c.base << " " << c.depth << " " << c.lead;
+  }
+}
+
 // "Classic Search" leaves every design option as it is and switches the new techniques off,
 // history pruning back on.
 TEST(SearchParams, ClassicSearchKeepsTheOptionsAndDropsTheNewTechniques) {
@@ -59,9 +75,17 @@ TEST(SearchParams, ClassicSearchKeepsTheOptionsAndDropsTheNewTechniques) {
 
   EXPECT_TRUE(classic.use_history);
   EXPECT_FALSE(classic.use_lmr || classic.use_rfp || classic.use_lmp || classic.use_improving ||
-               classic.history_gravity);
+               classic.history_gravity || classic.null_adaptive || classic.use_see_prune ||
+               classic.use_iir);
   EXPECT_FALSE(stronger.use_history);  // late move reductions and pruning instead
-  EXPECT_TRUE(stronger.use_lmr && stronger.use_rfp && stronger.use_lmp);
+  EXPECT_TRUE(stronger.use_lmr && stronger.use_rfp && stronger.use_lmp && stronger.null_adaptive &&
+              stronger.use_see_prune && stronger.use_iir);
+  // The null move's switches and its verification keep their meaning in both searches.
+  options.null_mode = SearchModeNever;
+  options.verification_mode = SearchModeNever;
+  search_params_from_options(&options, &stronger);
+  EXPECT_FALSE(stronger.use_null);
+  EXPECT_FALSE(stronger.use_ver);
   EXPECT_EQ(classic.futility_base, 120);
   EXPECT_EQ(stronger.futility_base, 120);
 }
