@@ -193,7 +193,8 @@ std::string bestmove_of(const std::vector<std::string>& out) {
 }
 
 // With "MultiPV" at 1 a level shows one line per depth, although it searches four lines
-// for its choice; only a choice other than the best adds its own line at the last depth.
+// for its choice; only a choice other than the best adds its own line at the last depth,
+// and the move played is always the one of the last line sent.
 TEST(StrengthSearch, OneLinePerDepthWithMultiPvOne) {
   level_t level(1350);
   for (int run = 0; run < 6; run++) {
@@ -209,17 +210,11 @@ TEST(StrengthSearch, OneLinePerDepthWithMultiPvOne) {
       EXPECT_EQ(by_depth[depth].size(), 1u) << "depth " << depth;
     }
     const std::vector<pv_line_t>& final_lines = by_depth[last];
-    ASSERT_GE(final_lines.size(), 1u);
     ASSERT_LE(final_lines.size(), 2u);
-    const std::string played = bestmove_of(out);
     if (final_lines.size() == 2) {
       EXPECT_NE(final_lines[1].move, final_lines[0].move);
-      EXPECT_EQ(final_lines[1].move, played);
-    } else {
-      std::string all;
-      for (const std::string& l : out) all += l + "\n";
-      EXPECT_EQ(final_lines[0].move, played) << all;
     }
+    EXPECT_EQ(bestmove_of(out), final_lines.back().move) << "the last line was at depth " << last;
   }
 }
 
