@@ -137,6 +137,74 @@ TEST(Accumulator, IncrementalEqualsRefreshOverRandomGames) {
   EXPECT_GT(nulls, 3000);
 }
 
+TEST(Accumulator, ARefreshTakesTheLineBackIntoTheEntriesBelow) {
+  tables();
+  noting_t noting;
+  rng_t rng = {4242};
+  const auto fens = starts();
+  int filled = 0, captures = 0, promotions = 0, castles = 0, en_passant = 0, nulls = 0;
+  std::unique_ptr<board_t> board(new board_t);
+  for (int line = 0; line < 1000; line++) {
+    // A new network for every line, so that no entry below is computed for it.
+    ASSERT_TRUE(nnue_use_random_network(16, 30 + line));
+    const auto& start = fens[line % fens.size()];
+    board_from_fen(board.get(), start.first.c_str(), start.second);
+    const int root = board->key_stack_size;
+    std::vector<std::pair<int, undo_t>> path;
+    const int plies = 4 + rng.below(18);  // walks within and beyond the longest update
+    for (int ply = 0; ply < plies; ply++) {
+      list_t list;
+      gen_legal_moves(&list, board.get());
+      if (list.count == 0) break;
+      undo_t undo;
+      if (rng.below(8) == 0 && !square_attacked(board.get(), board->turn ^ 1,
+                                                board_king(board.get(), board->turn))) {
+        null_move_make(board.get(), &undo);
+        path.emplace_back(NullMove, undo);
+        continue;
+      }
+      // Captures, castles and promotions first, so that the lines are full of them.
+      int move = list.moves[rng.below(list.count)];
+      for (int i = 0; i < list.count && rng.below(2) == 0; i++) {
+        const int m = list.moves[i];
+        if (move_is_castle(m) || move_is_promote(m) || move_is_en_passant(m) ||
+            board->square[move_to(m)] != PieceEmpty)
+          move = m;
+      }
+      move_do(board.get(), move, &undo);
+      path.emplace_back(move, undo);
+    }
+    // The first evaluation of the line refreshes; the positions below it are then
+    // computed already, with the values of a refresh.
+    const int leaf = board->key_stack_size;
+    ASSERT_TRUE(equals_refresh(board.get(), nnue_accumulators(board.get())));
+    while (!path.empty()) {
+      const auto last = path.back();
+      path.pop_back();
+      const bool is_null = last.first == NullMove;
+      if (is_null) null_move_unmake(board.get(), &last.second);
+      else move_undo(board.get(), last.first, &last.second);
+      const accumulator_entry_t* slot = accumulator_slot(board->key_stack_size);
+      if (board->key_stack_size < leaf - NnueWalkMax - 1 || board->key_stack_size < root) break;
+      ASSERT_EQ(slot->key, board->key) << "line " << line;
+      ASSERT_TRUE(slot->computed) << "line " << line;
+      ASSERT_TRUE(equals_refresh(board.get(), slot)) << "line " << line;
+      filled++;
+      if (is_null) nulls++;
+      else if (move_is_castle(last.first)) castles++;
+      else if (move_is_promote(last.first)) promotions++;
+      else if (move_is_en_passant(last.first)) en_passant++;
+      else if (last.second.captured) captures++;
+    }
+  }
+  EXPECT_GT(filled, 5000);
+  EXPECT_GT(captures, 500);
+  EXPECT_GT(promotions, 20);
+  EXPECT_GT(castles, 10);
+  EXPECT_GT(en_passant, 0);
+  EXPECT_GT(nulls, 500);
+}
+
 TEST(Accumulator, AnotherBoardOrNetworkIsNotTakenForThisOne) {
   tables();
   ASSERT_TRUE(nnue_use_random_network(32, 9));
