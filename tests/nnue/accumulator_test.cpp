@@ -225,10 +225,11 @@ TEST(Simd, EveryPathGivesTheSameValues) {
   tables();
   const int best = simd_best();
   rng_t rng = {777};
-  // Kernels on random lanes, sums that wrap included.
+  // Kernels on random lanes, sums that wrap included, with every count of rows that the
+  // accumulators use (none for a null move, up to two each way) and one beyond.
   for (int round = 0; round < 200; round++) {
     const int size = 16 * (1 + rng.below(16));
-    std::vector<int16_t> src(size), rows[4], a(size), b(size), w(2 * size);
+    std::vector<int16_t> src(size), rows[6], a(size), b(size), w(2 * size);
     for (int i = 0; i < size; i++) src[i] = static_cast<int16_t>(rng.below(65536) - 32768);
     for (auto& row : rows) {
       row.resize(size);
@@ -239,18 +240,27 @@ TEST(Simd, EveryPathGivesTheSameValues) {
       b[i] = static_cast<int16_t>(rng.below(1200) - 400);
     }
     for (int i = 0; i < 2 * size; i++) w[i] = static_cast<int16_t>(rng.below(65536) - 32768);
-    const int16_t* add[2] = {rows[0].data(), rows[1].data()};
-    const int16_t* sub[2] = {rows[2].data(), rows[3].data()};
-    std::vector<int16_t> expected(size), got(size);
+    const int16_t* add[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
+    const int16_t* sub[3] = {rows[3].data(), rows[4].data(), rows[5].data()};
     SimdPath = SimdPlain;
-    simd_update(expected.data(), src.data(), add, 2, sub, 2, size);
     const int32_t expected_sum = simd_output(a.data(), b.data(), w.data(), size, 255);
     for (int path = SimdPlain + 1; path <= best; path++) {
       SimdPath = path;
-      simd_update(got.data(), src.data(), add, 2, sub, 2, size);
-      EXPECT_EQ(got, expected) << "path " << path << " size " << size;
       EXPECT_EQ(simd_output(a.data(), b.data(), w.data(), size, 255), expected_sum)
           << "path " << path;
+    }
+    for (int add_count = 0; add_count <= 3; add_count++) {
+      for (int sub_count = 0; sub_count <= 3; sub_count++) {
+        std::vector<int16_t> expected(size), got(size);
+        SimdPath = SimdPlain;
+        simd_update(expected.data(), src.data(), add, add_count, sub, sub_count, size);
+        for (int path = SimdPlain + 1; path <= best; path++) {
+          SimdPath = path;
+          simd_update(got.data(), src.data(), add, add_count, sub, sub_count, size);
+          EXPECT_EQ(got, expected) << "path " << path << " size " << size << " rows +"
+                                   << add_count << " -" << sub_count;
+        }
+      }
     }
   }
   // Whole evaluations of the reference positions.
