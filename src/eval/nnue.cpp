@@ -122,8 +122,9 @@ const accumulator_entry_t* nnue_accumulators(const board_t* board) {
     return top;
   }
   // Refresh, and take the line's moves back into the entries down to where the walk
-  // stopped: the search evaluates few of the nodes between the root and the leaves, so
-  // without them every other leaf below would refresh as well. Entries k + 1 .. size are
+  // stopped: the root's entry is never noted by a move and the search does not evaluate
+  // every node on the way to a leaf, so without them the other leaves below would walk
+  // back to the same uncomputed entries and refresh as well. Entries k + 1 .. size are
   // this line's; entry k, the position of key `key`, is claimed for it whatever it held
   // (its notes may be another move's, but those of a computed entry are never read).
   accumulator_entry_t* bottom = accumulator_slot(k);
