@@ -182,15 +182,16 @@ int eval_network(const board_t* board) {
 }  // namespace
 
 int eval(const board_t* board) {
-  // Not through the cache, which holds the hand-written evaluation's values: switching "Use NNUE" then
-  // needs no clearing.
-  if (UseNnue) return eval_network(board);
+  // Both evaluations keep their values in the table, each tagged with its source: switching
+  // "Use NNUE" or loading a network then needs no clearing.
+  const uint32_t source =
+      UseNnue ? EvalSourceNetwork + NetworkGeneration : uint32_t(EvalSourceHandWritten);
   eval_cache_entry_t* entry = &EvalCache[uint32_t(board->key) & (EvalCacheSize - 1)];
-  if (entry->key == board->key && entry->used != 0) return entry->value;
-  int value = eval_internal<false>(board, nullptr);
+  if (entry->key == board->key && entry->source == source) return entry->value;
+  const int value = UseNnue ? eval_network(board) : eval_internal<false>(board, nullptr);
   entry->key = board->key;
   entry->value = value;
-  entry->used = 1;
+  entry->source = source;
   return value;
 }
 

@@ -19,6 +19,6 @@ void eval_cache_clear() {
 bool eval_cache_is_current() { return EvalSeen == EvalGeneration; }
 
 void eval_cache_empty() {
-  for (int i = 0; i < EvalCacheSize; i++) EvalCache[i] = eval_cache_entry_t{0, 0, 0};
+  for (int i = 0; i < EvalCacheSize; i++) EvalCache[i] = eval_cache_entry_t{0, 0, EvalSourceNone};
   EvalSeen = EvalGeneration;
 }

@@ -1,5 +1,6 @@
-// Recent evaluations by the full position key, kept per thread, and the count of changes
-// to the evaluation's weights and tables that makes the kept values of every thread stale.
+// Recent evaluations by the full position key, kept per thread and tagged with the
+// evaluation that made them, and the count of changes to the evaluation's weights and
+// tables that makes the kept values of every thread stale.
 // The tables that the evaluation reads (material, pawns, piece-square, units) report their
 // changes here, below the evaluation that uses them.
 #pragma once
@@ -10,10 +11,16 @@
 // its misses in the processor cache cost more than they save.
 enum { EvalCacheSize = 4096 };
 
+// The evaluation that made a kept value, so that a value is never taken for the other
+// evaluation or for another network: the hand-written one, or the network, plus the count
+// of networks loaded (NetworkGeneration). None for a slot never written since the last
+// clearing.
+enum { EvalSourceNone = 0, EvalSourceHandWritten = 1, EvalSourceNetwork = 2 };
+
 struct eval_cache_entry_t {
   uint64_t key;
   int32_t value;
-  int32_t used;  // 0 for a slot never written since the last clearing
+  uint32_t source;
 };
 
 extern thread_local eval_cache_entry_t EvalCache[EvalCacheSize];

@@ -13,9 +13,6 @@ namespace {
 
 bool UseRequested = false;  // the option's value, kept while there is no network to use
 
-// Beyond this many moves back an incremental update costs about what a refresh does.
-enum { WalkMax = 12 };
-
 inline const int16_t* feature_row(int perspective, int piece12, int square64) {
   return &Network.feature_weight[network_feature(perspective, piece12, square64) * Network.hidden];
 }
@@ -33,6 +30,22 @@ void apply(const accumulator_entry_t* parent, accumulator_entry_t* entry) {
                 entry->remove_count, Network.hidden);
   }
   entry->computed = true;
+}
+
+// parent = entry - its noted changes, both perspectives: the move taken back. The sums
+// wrap alike both ways, so the values are exactly those of a refresh of the parent.
+void unapply(const accumulator_entry_t* entry, accumulator_entry_t* parent) {
+  for (int side = 0; side < 2; side++) {
+    const int16_t* add[AccumulatorChangesMax];
+    const int16_t* sub[AccumulatorChangesMax];
+    for (int i = 0; i < entry->remove_count; i++)
+      add[i] = feature_row(side, entry->remove_piece[i], entry->remove_square[i]);
+    for (int i = 0; i < entry->add_count; i++)
+      sub[i] = feature_row(side, entry->add_piece[i], entry->add_square[i]);
+    simd_update(parent->values[side], entry->values[side], add, entry->remove_count, sub,
+                entry->add_count, Network.hidden);
+  }
+  parent->computed = true;
 }
 
 }  // namespace
@@ -94,7 +107,7 @@ const accumulator_entry_t* nnue_accumulators(const board_t* board) {
   int k = size;
   uint64_t key = board->key;
   bool found = false;
-  while (k >= 0 && size - k <= WalkMax) {
+  while (k >= 0 && size - k <= NnueWalkMax) {
     const accumulator_entry_t* entry = accumulator_slot(k);
     if (entry->key != key || entry->generation != NetworkGeneration) break;
     if (entry->computed) {
@@ -104,15 +117,23 @@ const accumulator_entry_t* nnue_accumulators(const board_t* board) {
     if (k == 0 || entry->parent_key != board->key_stack[k - 1]) break;
     key = board->key_stack[--k];
   }
-  if (!found) {
-    nnue_refresh(board, top->values);
-    top->key = board->key;
-    top->parent_key = size > 0 ? board->key_stack[size - 1] : 0;
-    top->generation = NetworkGeneration;
-    top->computed = true;
+  if (found) {
+    for (int j = k + 1; j <= size; j++) apply(accumulator_slot(j - 1), accumulator_slot(j));
     return top;
   }
-  for (int j = k + 1; j <= size; j++) apply(accumulator_slot(j - 1), accumulator_slot(j));
+  // Refresh, and take the line's moves back into the entries down to where the walk
+  // stopped: the root's entry is never noted by a move and the search does not evaluate
+  // every node on the way to a leaf, so without them the other leaves below would walk
+  // back to the same uncomputed entries and refresh as well. Entries k + 1 .. size are
+  // this line's; entry k, the position of key `key`, is claimed for it whatever it held
+  // (its notes may be another move's, but those of a computed entry are never read).
+  accumulator_entry_t* bottom = accumulator_slot(k);
+  bottom->key = key;
+  bottom->parent_key = k > 0 ? board->key_stack[k - 1] : 0;
+  bottom->generation = NetworkGeneration;
+  nnue_refresh(board, top->values);
+  top->computed = true;
+  for (int j = size; j > k; j--) unapply(accumulator_slot(j), accumulator_slot(j - 1));
   return top;
 }
 

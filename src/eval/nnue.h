@@ -11,7 +11,10 @@
 #include "nnue/accumulator.h"
 #include "nnue/network.h"
 
-enum { NnueMessageSize = NetworkErrorSize + 300 };
+enum {
+  NnueMessageSize = NetworkErrorSize + 300,
+  NnueWalkMax = 12,  // beyond this many moves back an update costs about what a refresh does
+};
 
 // True when the engine evaluates with the network ("Use NNUE").
 extern bool UseNnue;
@@ -28,7 +31,8 @@ bool nnue_set_eval_file(const char* name, char message[NnueMessageSize]);
 void nnue_refresh(const board_t* board, int16_t values[2][NetworkHiddenMax]);
 // The accumulators of the board's position, brought up to date from the nearest computed
 // entry below it, or refreshed when the entries do not lead back to this position (another
-// board, another network) or lead back too far.
+// board, another network) or lead back too far; a refresh also computes the entries of the
+// position's line back to where the walk stopped (at most NnueWalkMax + 1 moves back).
 const accumulator_entry_t* nnue_accumulators(const board_t* board);
 // The network's output for accumulators, in centipawns from the side to move's view.
 int nnue_output(const int16_t values[2][NetworkHiddenMax], int turn);

@@ -111,20 +111,22 @@ static int book_ponder_move(int move) {
 
 // With the strength limit on, the move to play is drawn from the best lines of the last
 // completed iteration (not in infinite analysis, which shows the engine's own choice); a
-// line other than the best becomes the best line and is sent.
+// line other than the best becomes the best line and is sent. The best line too replaces
+// what the search holds: the iteration that the budget cut short may have found another
+// move, never compared with the other lines nor shown.
 static void search_play_at_strength(const strength_plan_t* plan) {
   bool analysis = SearchLimits.until_stopped && !SearchLimits.pondering;
   if (!plan->limited || analysis || SearchMulti.depth == 0) return;
   int count = SearchMulti.count < StrengthWidth ? SearchMulti.count : StrengthWidth;
   if (count < 2) return;
   int k = strength_choose(SearchMulti.score, count, plan->margin, strength_random);
-  if (k == 0) return;  // the best line stands
+  if (k == 0 && SearchBest.root_move == SearchMulti.line[0][0]) return;  // the best line stands
   SearchBest.root_move = SearchMulti.line[k][0];
   SearchBest.score = SearchMulti.score[k];
   SearchBest.bound = BoundExact;
   SearchBest.at_depth = SearchMulti.depth;
   pv_copy(SearchBest.line, SearchMulti.line[k]);
-  search_update_best();
+  if (k != 0) search_update_best();  // the best line was sent with its iteration
 }
 
 void search() {

@@ -7,12 +7,10 @@
 #include "base/output.h"
 
 void message_send(const char* format, ...) {
-  char text[SendSize];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  send_prefixed("info string ", format, args);
   va_end(args);
-  send("info string %s", text);
 }
 
 const char* message_quote(const char* text, char quoted[QuoteSize]) {

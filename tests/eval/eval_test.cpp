@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "eval/eval.h"
+#include "eval/eval_cache.h"
+#include "eval/nnue.h"
 #include "eval_support.h"
 #include "movegen/list.h"
 #include "movegen/move_gen.h"
+#include "nnue/nnue_support.h"
 #include "test_support.h"
 
 namespace {
@@ -310,4 +313,50 @@ TEST(EvalCache, EveryWeightChangeDropsTheKeptValues) {
     EXPECT_EQ(eval(&Board), fresh);
   }
   eval_test_weights();
+}
+
+// The network's values share the table with the hand-written evaluation's: a value kept by
+// one evaluation, or by another network, must never answer for the one in use.
+TEST(EvalCache, SwitchingTheEvaluationOrTheNetworkTakesNoKeptValue) {
+  eval_test_weights();
+  board_from_fen(&Board, "r2q1rk1/pp3ppp/2n1b3/3P4/2B5/5N2/PP3PPP/R2QR1K1 w - - 0 14");
+  char message[NnueMessageSize];
+  auto fresh = [] {  // the value of the evaluation in use, nothing kept
+    eval_cache_empty();
+    const int value = eval(&Board);
+    EXPECT_EQ(eval(&Board), value);  // and kept
+    return value;
+  };
+  auto use = [&](bool network, const char* file) {
+    if (file != nullptr) {
+      ASSERT_TRUE(nnue_set_eval_file(file, message)) << message;
+    }
+    nnue_set_use(network);
+    ASSERT_EQ(UseNnue, network);
+  };
+  use(false, network_builtin_name());
+  const int hand = fresh();
+  use(true, nullptr);
+  const int builtin = fresh();
+  ASSERT_TRUE(nnue_use_random_network(64, 3));
+  const int random = fresh();
+  ASSERT_NE(hand, builtin);
+  ASSERT_NE(builtin, random);
+  ASSERT_NE(hand, random);
+
+  // Each switch finds the position's slot filled by the evaluation before it.
+  struct step_t {
+    bool network;
+    const char* file;  // nullptr: the network stays
+    int expected;
+  };
+  const step_t steps[] = {
+      {false, nullptr, hand},  {true, nullptr, random}, {true, network_builtin_name(), builtin},
+      {false, nullptr, hand},  {true, nullptr, builtin},
+  };
+  for (const step_t& step : steps) {
+    use(step.network, step.file);
+    EXPECT_EQ(eval(&Board), step.expected) << "network " << step.network;
+  }
+  use(false, network_builtin_name());
 }

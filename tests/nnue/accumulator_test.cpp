@@ -137,6 +137,74 @@ TEST(Accumulator, IncrementalEqualsRefreshOverRandomGames) {
   EXPECT_GT(nulls, 3000);
 }
 
+TEST(Accumulator, ARefreshTakesTheLineBackIntoTheEntriesBelow) {
+  tables();
+  noting_t noting;
+  rng_t rng = {4242};
+  const auto fens = starts();
+  int filled = 0, captures = 0, promotions = 0, castles = 0, en_passant = 0, nulls = 0;
+  std::unique_ptr<board_t> board(new board_t);
+  for (int line = 0; line < 1000; line++) {
+    // A new network for every line, so that no entry below is computed for it.
+    ASSERT_TRUE(nnue_use_random_network(16, 30 + line));
+    const auto& start = fens[line % fens.size()];
+    board_from_fen(board.get(), start.first.c_str(), start.second);
+    const int root = board->key_stack_size;
+    std::vector<std::pair<int, undo_t>> path;
+    const int plies = 4 + rng.below(18);  // walks within and beyond the longest update
+    for (int ply = 0; ply < plies; ply++) {
+      list_t list;
+      gen_legal_moves(&list, board.get());
+      if (list.count == 0) break;
+      undo_t undo;
+      if (rng.below(8) == 0 && !square_attacked(board.get(), board->turn ^ 1,
+                                                board_king(board.get(), board->turn))) {
+        null_move_make(board.get(), &undo);
+        path.emplace_back(NullMove, undo);
+        continue;
+      }
+      // Captures, castles and promotions first, so that the lines are full of them.
+      int move = list.moves[rng.below(list.count)];
+      for (int i = 0; i < list.count && rng.below(2) == 0; i++) {
+        const int m = list.moves[i];
+        if (move_is_castle(m) || move_is_promote(m) || move_is_en_passant(m) ||
+            board->square[move_to(m)] != PieceEmpty)
+          move = m;
+      }
+      move_do(board.get(), move, &undo);
+      path.emplace_back(move, undo);
+    }
+    // The first evaluation of the line refreshes; the positions below it are then
+    // computed already, with the values of a refresh.
+    const int leaf = board->key_stack_size;
+    ASSERT_TRUE(equals_refresh(board.get(), nnue_accumulators(board.get())));
+    while (!path.empty()) {
+      const auto last = path.back();
+      path.pop_back();
+      const bool is_null = last.first == NullMove;
+      if (is_null) null_move_unmake(board.get(), &last.second);
+      else move_undo(board.get(), last.first, &last.second);
+      const accumulator_entry_t* slot = accumulator_slot(board->key_stack_size);
+      if (board->key_stack_size < leaf - NnueWalkMax - 1 || board->key_stack_size < root) break;
+      ASSERT_EQ(slot->key, board->key) << "line " << line;
+      ASSERT_TRUE(slot->computed) << "line " << line;
+      ASSERT_TRUE(equals_refresh(board.get(), slot)) << "line " << line;
+      filled++;
+      if (is_null) nulls++;
+      else if (move_is_castle(last.first)) castles++;
+      else if (move_is_promote(last.first)) promotions++;
+      else if (move_is_en_passant(last.first)) en_passant++;
+      else if (last.second.captured) captures++;
+    }
+  }
+  EXPECT_GT(filled, 5000);
+  EXPECT_GT(captures, 500);
+  EXPECT_GT(promotions, 20);
+  EXPECT_GT(castles, 10);
+  EXPECT_GT(en_passant, 0);
+  EXPECT_GT(nulls, 500);
+}
+
 TEST(Accumulator, AnotherBoardOrNetworkIsNotTakenForThisOne) {
   tables();
   ASSERT_TRUE(nnue_use_random_network(32, 9));
@@ -157,10 +225,11 @@ TEST(Simd, EveryPathGivesTheSameValues) {
   tables();
   const int best = simd_best();
   rng_t rng = {777};
-  // Kernels on random lanes, sums that wrap included.
+  // Kernels on random lanes, sums that wrap included, with every count of rows that the
+  // accumulators use (none for a null move, up to two each way) and one beyond.
   for (int round = 0; round < 200; round++) {
     const int size = 16 * (1 + rng.below(16));
-    std::vector<int16_t> src(size), rows[4], a(size), b(size), w(2 * size);
+    std::vector<int16_t> src(size), rows[6], a(size), b(size), w(2 * size);
     for (int i = 0; i < size; i++) src[i] = static_cast<int16_t>(rng.below(65536) - 32768);
     for (auto& row : rows) {
       row.resize(size);
@@ -171,18 +240,27 @@ TEST(Simd, EveryPathGivesTheSameValues) {
       b[i] = static_cast<int16_t>(rng.below(1200) - 400);
     }
     for (int i = 0; i < 2 * size; i++) w[i] = static_cast<int16_t>(rng.below(65536) - 32768);
-    const int16_t* add[2] = {rows[0].data(), rows[1].data()};
-    const int16_t* sub[2] = {rows[2].data(), rows[3].data()};
-    std::vector<int16_t> expected(size), got(size);
+    const int16_t* add[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
+    const int16_t* sub[3] = {rows[3].data(), rows[4].data(), rows[5].data()};
     SimdPath = SimdPlain;
-    simd_update(expected.data(), src.data(), add, 2, sub, 2, size);
     const int32_t expected_sum = simd_output(a.data(), b.data(), w.data(), size, 255);
     for (int path = SimdPlain + 1; path <= best; path++) {
       SimdPath = path;
-      simd_update(got.data(), src.data(), add, 2, sub, 2, size);
-      EXPECT_EQ(got, expected) << "path " << path << " size " << size;
       EXPECT_EQ(simd_output(a.data(), b.data(), w.data(), size, 255), expected_sum)
           << "path " << path;
+    }
+    for (int add_count = 0; add_count <= 3; add_count++) {
+      for (int sub_count = 0; sub_count <= 3; sub_count++) {
+        std::vector<int16_t> expected(size), got(size);
+        SimdPath = SimdPlain;
+        simd_update(expected.data(), src.data(), add, add_count, sub, sub_count, size);
+        for (int path = SimdPlain + 1; path <= best; path++) {
+          SimdPath = path;
+          simd_update(got.data(), src.data(), add, add_count, sub, sub_count, size);
+          EXPECT_EQ(got, expected) << "path " << path << " size " << size << " rows +"
+                                   << add_count << " -" << sub_count;
+        }
+      }
     }
   }
   // Whole evaluations of the reference positions.

@@ -71,8 +71,8 @@ TEST(EndToEnd, DataThenTrainingThenTheEngineUsesTheNetwork) {
       << engine.out;
 }
 
-// "--classic" prints the hand-written evaluation's terms whatever "Use NNUE" says; without it the tool
-// prints what the engine evaluates with by default.
+// "--classic" prints the hand-written evaluation's terms whatever "Use NNUE" says; without it
+// the tool prints what the engine evaluates with by default.
 TEST(EvalTool, ClassicPrintsTheHandWrittenTermsWhateverTheDefault) {
   const std::string fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
   run_result_t classic = run_tool({"eval", "--classic", fen});

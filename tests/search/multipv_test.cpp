@@ -1,5 +1,6 @@
 // Several lines at once (MultiPV), "go searchmoves" and "Clear Hash", through the pipes as
-// a GUI that analyses with the engine drives them.
+// a GUI that analyses with the engine drives them; and in-process, the time rule that
+// ends a search of several lines early once its first line keeps its move.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "search/driver.h"
+#include "search/limits.h"
+#include "search/pvs.h"
+#include "search_support.h"
 #include "test_support.h"
 
 namespace {
@@ -156,6 +161,60 @@ TEST(MultiPv, OneLineAfterWiderSearchesIsTheUsualSearch) {
     EXPECT_EQ(lines[i].nodes, expected[i].nodes);
     EXPECT_EQ(lines[i].pv, expected[i].pv);
   }
+}
+
+// The iterations of a search of three lines run as the driver runs them, each judged at
+// the end by the clock rules at 6.5 s of a 10 s soft time (the obvious-move rule aside):
+// past six tenths of its time the search ends exactly when the first line kept its move
+// and its score did not drop by 50 or more. At every third depth the worst move is put
+// first, so that the first line cannot keep it.
+TEST(MultiPvTime, EndsAtSixTenthsOfItsTimeOnlyWhenTheFirstLineKeepsItsMove) {
+  search_test_startup();
+  setoption_apply("Classic Search", "false");
+  board_from_fen(&SearchInput.position, "6k1/5ppp/8/3q1r2/4P3/2n5/1P3PPP/R5K1 w - - 0 1");
+  trans_clear();
+  search_clear();
+  SearchMulti.width = 3;
+  SearchMulti.shown = 3;
+  gen_legal_moves(&SearchInput.root_list, &SearchInput.position);
+  search_full_init(&SearchInput.root_list, &SearchInput.position);
+
+  int kept_count = 0, changed_count = 0;
+  int previous = 0;
+  for (int depth = 1; depth <= 8; depth++) {
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    list_t* moves = &SearchRoot.moves;
+    if (depth % 3 == 0) {
+      const uint16_t worst = moves->moves[moves->count - 1];
+      for (int i = moves->count - 1; i > 0; i--) moves->moves[i] = moves->moves[i - 1];
+      moves->moves[0] = worst;
+    }
+    const int first = moves->moves[0];
+    limits_clear();  // no limit may end the iteration itself
+    SearchInfo.may_abort = false;
+    SearchRoot.stop_pending = false;
+    SearchRoot.dropped = false;
+    SearchRoot.best_changed = false;
+    SearchCurrent.work_board = SearchInput.position;
+    full_root_multi(depth);
+    ASSERT_EQ(SearchMulti.count, 3);
+
+    const bool kept = SearchMulti.line[0][0] == first;
+    const bool dropped = depth > 1 && SearchMulti.score[0] < previous - 49;
+    previous = SearchMulti.score[0];
+    SearchLimits.time_capped = true;
+    SearchLimits.soft_time = 10.0;
+    SearchLimits.hard_time = 100.0;
+    SearchCurrent.elapsed = 6.5;
+    SearchRoot.obvious_move = false;
+    const bool ends = search_iteration_end(depth);
+    if (depth == 1) continue;  // the obvious-move rule may speak after the first depth
+    EXPECT_EQ(ends, kept && !dropped) << "kept " << kept << ", dropped " << dropped;
+    (kept ? kept_count : changed_count)++;
+  }
+  setoption_apply("Classic Search", "true");
+  EXPECT_GE(kept_count, 3);
+  EXPECT_GE(changed_count, 2);
 }
 
 // ---------------------------------------------------------------- searchmoves

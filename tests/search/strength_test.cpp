@@ -1,9 +1,13 @@
-// The strength limit: how the levels play, the choice among the best lines, and short games
-// through the pipes at several levels that must stay legal and within their clock.
+// The strength limit: how the levels play, the choice among the best lines, the budgets
+// and the choice in real searches, and short games through the pipes at several levels
+// that must stay legal and within their clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,32 @@ TEST(StrengthPlan, WeakerLevelsSearchLessAndChooseMoreFreely) {
   EXPECT_EQ(below.margin, strength_plan(StrengthEloMin).margin);
   EXPECT_FALSE(strength_plan(StrengthEloMax).limited);
   EXPECT_FALSE(strength_plan(StrengthEloMax + 1000).limited);
+}
+
+// Levels between the anchors (1350: 800 nodes and 130 cp, 1400: 1000 and 120, 1700: 6500
+// and 70, 2000: 100000 and 10, the full engine at 2100 beyond 400000 and 0): the budget
+// is interpolated geometrically and the allowance linearly, both rounded to the nearest.
+// The figures were worked out by hand from those rules.
+TEST(StrengthPlan, BudgetsAndAllowancesBetweenTheAnchors) {
+  struct level_case_t {
+    int elo;
+    int64_t node_budget;
+    int margin;
+  };
+  const level_case_t cases[] = {
+      {1350, 800, 130},     {1351, 804, 130},     {1375, 894, 125},    {1399, 996, 120},
+      {1400, 1000, 120},    {1401, 1006, 120},    {1550, 2550, 95},    {1650, 4758, 78},
+      {1699, 6460, 70},     {1700, 6500, 70},     {1701, 6559, 70},    {1850, 25495, 40},
+      {1999, 99093, 10},    {2000, 100000, 10},   {2001, 101396, 10},  {2050, 200000, 5},
+      {2099, 394493, 0},
+  };
+  for (const level_case_t& c : cases) {
+    SCOPED_TRACE(c.elo);
+    strength_plan_t plan = strength_plan(c.elo);
+    EXPECT_TRUE(plan.limited);
+    EXPECT_EQ(plan.node_budget, c.node_budget);
+    EXPECT_EQ(plan.margin, c.margin);
+  }
 }
 
 uint32_t Sequence[8];
@@ -72,6 +102,152 @@ TEST(StrengthChoice, BestLineUnlessABonusLiftsAnotherPastIt) {
   for (int i = 0; i < 4; i++) Sequence[i] = tops[i];
   SequenceAt = 0;
   EXPECT_EQ(strength_choose(scores, 4, 60, sequence_random), 1);
+}
+
+// ---------------------------------------------------------------- levels in a search
+
+// A level (the engine's default search, with the network) for the length of one test.
+struct level_t {
+  explicit level_t(int elo, int multipv = 1) {
+    search_test_startup();
+    setoption_apply("Classic Search", "false");
+    setoption_apply("UCI_LimitStrength", "true");
+    setoption_apply("UCI_Elo", std::to_string(elo).c_str());
+    setoption_apply("MultiPV", std::to_string(multipv).c_str());
+  }
+  ~level_t() {
+    setoption_apply("Classic Search", "true");
+    setoption_apply("UCI_LimitStrength", "false");
+    setoption_apply("UCI_Elo", "1500");
+    setoption_apply("MultiPV", "1");
+  }
+};
+
+const char Middlegame[] = "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 0 9";
+
+// Nodes between two control checks at a level: an eighth of its budget, at least 64, and
+// never more than the usual 10000.
+int64_t level_check_interval(int64_t budget) {
+  int64_t interval = budget / 8;
+  if (interval < 64) interval = 64;
+  return interval < 10000 ? interval : 10000;
+}
+
+// A level searches its budget and then stops at its next check: without a node limit,
+// and under "go nodes" above the budget; a "go nodes" below the budget wins.
+TEST(StrengthSearch, ALevelKeepsItsBudgetUnderGoNodesAboveIt) {
+  for (int elo : {1350, 1550, 1850}) {
+    level_t level(elo);
+    const int64_t budget = strength_plan(elo).node_budget;
+    const int64_t interval = level_check_interval(budget);
+    struct limit_case_t {
+      std::string go;
+      int64_t cap;
+    };
+    const limit_case_t cases[] = {
+        {"go depth 60", budget},
+        {"go nodes " + std::to_string(4 * budget), budget},
+        {"go nodes " + std::to_string(budget / 2), budget / 2},
+    };
+    for (const limit_case_t& c : cases) {
+      SCOPED_TRACE("UCI_Elo " + std::to_string(elo) + ", " + c.go);
+      search_run(Middlegame, c.go.c_str());
+      EXPECT_GE(SearchCurrent.total_nodes, c.cap);
+      EXPECT_LE(SearchCurrent.total_nodes, c.cap + interval);
+    }
+  }
+}
+
+// The fields of one "info depth ... pv ..." line.
+struct pv_line_t {
+  int depth = 0;
+  int multipv = 0;  // 0: no multipv field
+  int score = 0;    // centipawns
+  std::string move;
+};
+
+std::vector<pv_line_t> pv_lines(const std::vector<std::string>& out) {
+  std::vector<pv_line_t> lines;
+  for (const std::string& text : out) {
+    if (text.rfind("info depth ", 0) != 0 || text.find(" pv ") == std::string::npos) continue;
+    std::istringstream words(text);
+    std::string word;
+    pv_line_t line;
+    while (words >> word) {
+      if (word == "depth") words >> line.depth;
+      else if (word == "multipv") words >> line.multipv;
+      else if (word == "cp") words >> line.score;
+      else if (word == "pv") words >> line.move;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string bestmove_of(const std::vector<std::string>& out) {
+  if (out.empty() || out.back().rfind("bestmove ", 0) != 0) return "";
+  std::istringstream words(out.back().substr(9));
+  std::string move;
+  words >> move;
+  return move;
+}
+
+// With "MultiPV" at 1 a level shows one line per depth, although it searches four lines
+// for its choice; only a choice other than the best adds its own line at the last depth,
+// and the move played is always the one of the last line sent.
+TEST(StrengthSearch, OneLinePerDepthWithMultiPvOne) {
+  level_t level(1350);
+  for (int run = 0; run < 6; run++) {
+    SCOPED_TRACE(run);
+    std::vector<std::string> out = search_run(StartFen, "go depth 60");
+    std::vector<pv_line_t> lines = pv_lines(out);
+    ASSERT_FALSE(lines.empty());
+    std::map<int, std::vector<pv_line_t>> by_depth;
+    for (const pv_line_t& line : lines) by_depth[line.depth].push_back(line);
+    const int last = by_depth.rbegin()->first;
+    ASSERT_GE(last, 2);
+    for (int depth = 1; depth < last; depth++) {
+      EXPECT_EQ(by_depth[depth].size(), 1u) << "depth " << depth;
+    }
+    const std::vector<pv_line_t>& final_lines = by_depth[last];
+    ASSERT_LE(final_lines.size(), 2u);
+    if (final_lines.size() == 2) {
+      EXPECT_NE(final_lines[1].move, final_lines[0].move);
+    }
+    EXPECT_EQ(bestmove_of(out), final_lines.back().move) << "the last line was at depth " << last;
+  }
+}
+
+// A level's choice varies from run to run, and always falls on one of the four lines of
+// the last complete depth whose score is within the level's allowance of the best.
+TEST(StrengthSearch, ALevelsMovesVaryOverRunsWithinItsAllowance) {
+  level_t level(1350, 4);
+  const int margin = strength_plan(1350).margin;
+  std::set<std::string> played;
+  for (int run = 0; run < 16; run++) {
+    SCOPED_TRACE(run);
+    std::vector<std::string> out = search_run(StartFen, "go depth 60");
+    std::vector<pv_line_t> lines = pv_lines(out);
+    int last = 0;
+    for (const pv_line_t& line : lines) {
+      if (line.multipv > 0 && line.depth > last) last = line.depth;
+    }
+    std::vector<pv_line_t> top;
+    for (const pv_line_t& line : lines) {
+      if (line.multipv > 0 && line.depth == last) top.push_back(line);
+    }
+    ASSERT_EQ(top.size(), 4u);
+    const std::string move = bestmove_of(out);
+    played.insert(move);
+    bool found = false;
+    for (const pv_line_t& line : top) {
+      if (line.move != move) continue;
+      found = true;
+      EXPECT_GE(line.score, top[0].score - margin) << move;
+    }
+    EXPECT_TRUE(found) << move << " is not among the last depth's lines";
+  }
+  EXPECT_GE(played.size(), 2u);
 }
 
 // Sanitizer builds answer several times slower, partly outside the time the engine

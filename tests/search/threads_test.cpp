@@ -1,5 +1,6 @@
 // The parallel search in-process: the table's slots under concurrent writes, the helpers'
-// share of the nodes, the pool between searches and the helpers' spread over the depths.
+// share of the nodes and of the table's figures, the node limit with and without "go
+// infinite", the pool between searches and the helpers' spread over the depths.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -7,12 +8,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <set>
 #include <string>
 
 #include "search/driver.h"
+#include "search/report.h"
 #include "search/strength.h"
 #include "search/threads.h"
+#include "search/trans.h"
 #include "search_support.h"
 
 namespace {
@@ -125,6 +129,141 @@ TEST(Threads, HelpersStopAtTheNodeLimitWhileTheMainThreadWaits) {
   threads_set_count(1);
 }
 
+// The engine's default search (these tests' start-up switches "Classic Search" on) for
+// the length of one test.
+struct default_search_t {
+  default_search_t() {
+    search_test_startup();
+    setoption_apply("Classic Search", "false");
+  }
+  ~default_search_t() { setoption_apply("Classic Search", "true"); }
+};
+
+// The number after `key` in the last of `lines` that begins with `prefix`, or -1.
+long long last_figure(const std::vector<std::string>& lines, const std::string& prefix,
+                      const std::string& key) {
+  long long value = -1;
+  for (const std::string& line : lines_starting(lines, prefix)) {
+    size_t at = line.find(key);
+    if (at != std::string::npos) value = std::stoll(line.substr(at + key.size()));
+  }
+  return value;
+}
+
+// "go nodes" ends every thread a few check intervals past the limit at most: the main
+// thread stops at its first check that sees the sum of the reports at the limit, a
+// helper at its own, and until then each thread has searched at most two intervals that
+// the others have not yet seen (one not yet reported, one before its next look).
+TEST(Threads, GoNodesEndsEveryThreadWithinAFewChecksOfTheLimit) {
+  default_search_t defaults;
+  const int64_t cap = 60000;
+  for (int threads : {2, 4}) {
+    SCOPED_TRACE(threads);
+    std::vector<std::string> lines = run_threads(threads, "go nodes 60000");
+    ASSERT_EQ(threads_count(), threads);
+    const int64_t helpers = threads_nodes();
+    EXPECT_GT(helpers, 0);
+    EXPECT_EQ(SearchCurrent.total_nodes, SearchCurrent.nodes + helpers);
+    EXPECT_GE(SearchCurrent.total_nodes, cap);
+    EXPECT_LE(SearchCurrent.total_nodes, cap + (2 * threads + 1) * HelperCheckInterval);
+    // The closing line reports the same sum.
+    EXPECT_EQ(last_figure(lines, "info time ", " nodes "), SearchCurrent.total_nodes);
+  }
+  threads_set_count(1);
+}
+
+// Slots of the table that were written in the current search: after trans_clear every
+// slot holds the empty slot's date, and a slot takes the date of the search that writes it.
+uint32_t slots_of_this_search() {
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < Trans.entry_count; i++) {
+    trans_slot_t slot = trans_slot_at(i);
+    if (slot.key_check != 0 && slot.stamp == Trans.search_date) count++;
+  }
+  return count;
+}
+
+// The "info hashfull" figure counts what every thread wrote: the closing figure must match
+// the slots found with this search's date in a table cleared before it (two threads that
+// stamp one slot at the same moment both count it: about one slot in a hundred with four
+// threads, and only ever more).
+TEST(Threads, HashfullCountsTheSlotsThatEveryThreadWrote) {
+  default_search_t defaults;
+  setoption_apply("Hash", "4");
+  std::vector<std::string> lines = run_threads(4, "go nodes 300000");
+  const uint32_t main_fresh = trans_fresh_count();
+  const uint32_t helper_fresh = threads_fresh();
+  const uint32_t found = slots_of_this_search();
+  const uint32_t slots = Trans.entry_count;
+  setoption_apply("Hash", "16");
+  threads_set_count(1);
+
+  SCOPED_TRACE("main " + std::to_string(main_fresh) + ", helpers " +
+               std::to_string(helper_fresh) + ", found " + std::to_string(found));
+  // The helpers write most of them (three quarters on an idle machine), so that a figure
+  // without them is far off.
+  EXPECT_GT(helper_fresh, 0u);
+  EXPECT_GE(main_fresh + helper_fresh, found);
+  EXPECT_LE(main_fresh + helper_fresh, found + found / 20);
+  const double expected = double(found) * 1000.0 / double(slots);
+  ASSERT_LT(expected, 900.0) << "the table is too small to tell";
+  const long long shown = last_figure(lines, "info hashfull ", "info hashfull ");
+  EXPECT_GE(shown, std::lround(expected));
+  EXPECT_LE(shown, std::lround(expected * 1.05) + 1);
+}
+
+// Stops the search in progress (by the "stop" command, on the pipe that the test put on
+// standard input) once the helpers have reported `wanted` nodes, or after 30 s.
+struct stop_later_t {
+  int input;  // write end of the engine's standard input
+  int64_t wanted;
+  std::atomic<bool> reached{false};
+};
+
+void* stop_later(void* arg) {
+  stop_later_t* later = static_cast<stop_later_t*>(arg);
+  for (int i = 0; i < 3000 && !later->reached; i++) {
+    if (threads_nodes() >= later->wanted) later->reached = true;
+    usleep(10000);
+  }
+  const char stop[] = "stop\n";
+  if (write(later->input, stop, sizeof stop - 1) != ssize_t(sizeof stop - 1)) abort();
+  return nullptr;
+}
+
+// "go infinite" with a node limit goes on until "stop": the helpers must not leave their
+// search at the limit as they do in a search that the limit ends.
+TEST(Threads, HelpersSearchOnPastTheNodeLimitOfAnInfiniteSearch) {
+  default_search_t defaults;
+  setoption_apply("Threads", "4");
+  threads_set_count(4);  // before the watcher reads the helpers' figures
+  threads_clear_counts();
+  int feed[2];
+  ASSERT_EQ(pipe(feed), 0);
+  const int saved = dup(0);
+  dup2(feed[0], 0);
+  search_set_input_poll(loop_serve_input);  // as the engine does: the search reads "stop"
+  stop_later_t later;
+  later.input = feed[1];
+  later.wanted = 40000;
+  pthread_t watcher;
+  ASSERT_EQ(pthread_create(&watcher, nullptr, stop_later, &later), 0);
+  std::vector<std::string> lines = search_run(Middlegame, "go infinite nodes 4000");
+  pthread_join(watcher, nullptr);
+  search_set_input_poll(nullptr);
+  dup2(saved, 0);
+  close(saved);
+  close(feed[0]);
+  close(feed[1]);
+  setoption_apply("Threads", "1");
+
+  EXPECT_TRUE(later.reached) << "the helpers stopped at " << threads_nodes() << " nodes";
+  EXPECT_GE(threads_nodes(), later.wanted);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().compare(0, 9, "bestmove "), 0) << lines.back();
+  threads_set_count(1);
+}
+
 // A strength level was calibrated with one thread, and its node budget must not buy more
 // with more cores: it searches alone whatever "Threads" says, and within its budget.
 TEST(Threads, AStrengthLevelSearchesAlone) {
@@ -213,6 +352,49 @@ TEST(Threads, HelpersSpreadOverTheDepths) {
     patterns.insert(pattern);
   }
   EXPECT_EQ(patterns.size(), 20u);
+}
+
+// The depth pattern in numbers: helpers 1 and 2 take the even and the odd depths; in
+// group g (g = 1 .. 4) 2g helpers each search g depths in a row and leave out the next g,
+// so that every depth is searched by exactly g of the group; helper i + 20 searches as
+// helper i does.
+TEST(Threads, EveryGroupOfHelpersSearchesEachDepthEvenly) {
+  for (int depth = 1; depth < DepthLimit; depth++) {
+    ASSERT_EQ(search_helper_skips(1, depth), depth % 2 != 0) << depth;
+    ASSERT_EQ(search_helper_skips(2, depth), depth % 2 == 0) << depth;
+  }
+  int first = 1;  // the group's first helper
+  for (int g = 1; g <= 4; g++) {
+    SCOPED_TRACE("group " + std::to_string(g));
+    const int members = 2 * g;
+    for (int depth = 1; depth < DepthLimit; depth++) {
+      int searching = 0;
+      for (int index = first; index < first + members; index++) {
+        if (!search_helper_skips(index, depth)) searching++;
+      }
+      ASSERT_EQ(searching, g) << "depth " << depth;
+    }
+    for (int index = first; index < first + members; index++) {
+      for (int depth = 1; depth + 2 * g < DepthLimit; depth++) {
+        const bool skips = search_helper_skips(index, depth);
+        ASSERT_NE(search_helper_skips(index, depth + g), skips) << index << " " << depth;
+        ASSERT_EQ(search_helper_skips(index, depth + 2 * g), skips) << index << " " << depth;
+        int switches = 0;  // one into a run, one out of it
+        for (int d = depth; d < depth + 2 * g; d++) {
+          if (search_helper_skips(index, d) != search_helper_skips(index, d + 1)) switches++;
+        }
+        ASSERT_EQ(switches, 2) << index << " " << depth;
+      }
+    }
+    first += members;
+  }
+  ASSERT_EQ(first, 21);
+  for (int index = 21; index < ThreadsMax; index++) {
+    for (int depth = 1; depth < DepthLimit; depth++) {
+      ASSERT_EQ(search_helper_skips(index, depth), search_helper_skips(index - 20, depth))
+          << index << " " << depth;
+    }
+  }
 }
 
 TEST(Threads, HelpersNeverSearchDeeperThanTheMainThread) {
