@@ -1,6 +1,45 @@
 #include "search/params.h"
 
-search_params_t SearchParams;
+#include <cmath>
+
+// Every technique of the stronger search off: the classic search.
+static void params_techniques_off(search_params_t* params) {
+  params->use_lmr = false;
+  params->use_rfp = false;
+  params->rfp_depth = 0;
+  params->rfp_margin = 0;
+  params->use_lmp = false;
+  params->lmp_depth = 0;
+  params->use_improving = false;
+  params->history_gravity = false;
+  params->null_adaptive = false;
+  params->null_verify_depth = 0;
+  params->use_see_prune = false;
+  params->see_prune_depth = 0;
+  params->see_quiet_margin = 0;
+  params->see_capture_margin = 0;
+  params->use_iir = false;
+}
+
+// The techniques that matches have kept.
+static void params_techniques_on(search_params_t* params) {
+  params->use_history = false;  // late move reductions and pruning instead
+  params->use_lmr = true;
+  params->use_rfp = true;
+  params->rfp_depth = 7;
+  params->rfp_margin = 75;
+  params->use_lmp = true;
+  params->lmp_depth = 8;
+  params->use_improving = true;
+  params->history_gravity = true;
+  params->null_adaptive = true;
+  params->null_verify_depth = 12;
+  params->use_see_prune = true;
+  params->see_prune_depth = 8;
+  params->see_quiet_margin = 60;
+  params->see_capture_margin = 100;
+  params->use_iir = true;
+}
 
 void search_params_from_options(const search_options_t* options, search_params_t* params) {
   params->use_null = options->null_mode != SearchModeNever;
@@ -19,6 +58,51 @@ void search_params_from_options(const search_options_t* options, search_params_t
   params->delta_margin = options->delta_margin;
   params->quiet_check_depth = 1 - options->quiescence_check_plies;
   params->use_qcp = options->quiescence_capture_pruning;
+  if (options->classic_search) {
+    params_techniques_off(params);
+  } else {
+    params_techniques_on(params);
+  }
 }
 
+search_params_t SearchParams;
+
 void search_params_read() { search_params_from_options(&SearchOptions, &SearchParams); }
+
+namespace {
+
+// Reductions grow with the logarithms of depth and move number: a late move at a deep node
+// is very likely to fail low, and a shallower search shows it as well.
+struct lmr_table_t {
+  unsigned char plies[LmrDepths][LmrMoves];
+};
+
+lmr_table_t lmr_table_build() {
+  lmr_table_t table;
+  for (int d = 0; d < LmrDepths; d++) {
+    for (int n = 0; n < LmrMoves; n++) {
+      double r = d == 0 || n == 0 ? 0.0 : 0.75 + std::log(double(d)) * std::log(double(n)) / 2.25;
+      table.plies[d][n] = (unsigned char)(r < 0 ? 0 : int(r));
+    }
+  }
+  return table;
+}
+
+const lmr_table_t LmrTable = lmr_table_build();
+
+}  // namespace
+
+int lmr_reduction(int depth, int n) {
+  if (depth >= LmrDepths) depth = LmrDepths - 1;
+  if (n >= LmrMoves) n = LmrMoves - 1;
+  return LmrTable.plies[depth][n];
+}
+
+int lmp_move_count(int depth, bool improving) {
+  return improving ? 3 + depth * depth : (3 + depth * depth) / 2;
+}
+
+int null_reduction_adaptive(int base, int depth, int lead) {
+  int by_lead = lead / 200;
+  return base + depth / 6 + (by_lead < 3 ? by_lead : 3);
+}

@@ -82,6 +82,7 @@ int full_root(int alpha, int beta, int depth, bool exact_all) {
   for (int i = 0; i < list->count; i++) {
     int move = list->moves[i];
     int new_depth = root_move_start(move, i, depth, board, single_reply);
+    PlayedSlot[0] = history_slot(move, board);
     move_do(board, move, &undo);
     bool first = best == ScoreNone;
     int v;
@@ -168,6 +169,7 @@ int full_root_multi(int depth) {
   for (int i = 0; i < list->count; i++) {
     int move = list->moves[i];
     int new_depth = root_move_start(move, i, depth, board, single_reply);
+    PlayedSlot[0] = history_slot(move, board);
     move_do(board, move, &undo);
     // Until `width` lines are held every move gets the full window; after that a move
     // must beat the weakest line kept, in a null-window test first. At a won or lost root
@@ -277,6 +279,7 @@ int null_verify_search(board_t* board, int alpha, int beta, int depth, int heigh
   undo_t undo;
   for (int move = sort_next(&sort); move != NoMove; move = sort_next(&sort)) {
     int d = full_new_depth(depth, move, board, false, false, nullptr);
+    PlayedSlot[height] = history_slot(move, board);
     move_do(board, move, &undo);
     int v = -full_search(board, -beta, -a, d, height + 1, child_pv, AllNode);
     move_undo(board, move, &undo);
@@ -310,6 +313,7 @@ struct full_node_t {
   bool in_check;
   bool static_known;  // the static value is computed once and only where a rule needs it
   int static_value;
+  bool improving;  // the static value is above the one two plies up (the stronger search)
   bool futility_known;
   int futility_value;
   int best;
@@ -318,6 +322,10 @@ struct full_node_t {
   uint16_t played[PlyLimit];  // the moves searched, in order
   uint16_t child_pv[PlyLimit];
 };
+
+// The static values along the current line, by height (ScoreNone in check), for the
+// improving signal of the stronger search.
+static thread_local int StaticByHeight[PlyLimit];
 
 static int full_static_value(full_node_t* node) {
   if (!node->static_known) {
@@ -423,17 +431,25 @@ static int full_null_move(full_node_t* node) {
       full_static_value(node) < beta) {
     return NullNoCutoff;
   }
-
   int null_depth = depth == 2 ? -1 : depth - 4;
+  bool verify = SearchParams.use_ver && depth > SearchParams.ver_reduction;
+  if (SearchParams.null_adaptive) {
+    // Only from at or above beta; the deeper and the further above, the less the null
+    // search needs to see. Verified only deep, where a zugzwang costs the most.
+    const int lead = full_static_value(node) - beta;
+    if (lead < 0) return NullNoCutoff;
+    null_depth = depth - 1 - null_reduction_adaptive(SearchParams.null_reduction, depth, lead);
+    verify = SearchParams.use_ver && depth >= SearchParams.null_verify_depth;
+  }
   undo_t undo;
+  PlayedSlot[node->height] = -1;
   null_move_make(board, &undo);
   int v = -full_search(board, -beta, -beta + 1, null_depth, node->height + 1, node->child_pv,
                        -node->type);
   null_move_unmake(board, &undo);
   if (v < beta) return NullNoCutoff;
 
-  if (!SearchParams.use_ver || depth <= SearchParams.ver_reduction ||
-      (SearchParams.use_ver_endgame && board->piece_count[me] > 2)) {
+  if (!verify || (SearchParams.use_ver_endgame && board->piece_count[me] > 2)) {
     node->best = v < ScoreEvalMax ? v : ScoreEvalMax;  // never a mate score
     return NullCutoff;
   }
@@ -493,6 +509,65 @@ static bool full_history_prune(const full_node_t* node, const sort_t* sort, int*
   return false;
 }
 
+// Reverse futility: at low depth, a node whose static value stands far enough above beta
+// is taken to hold (true, with that value). Not where the endgame tables bound the result:
+// their bound, not the evaluation, is what the node may return.
+static bool full_reverse_futility(full_node_t* node, int* score) {
+  if (!SearchParams.use_rfp || node->type == PvNode || node->in_check ||
+      node->depth > SearchParams.rfp_depth || node->beta <= -ScoreEvalMax ||
+      node->beta >= ScoreEvalMax || node->tb_low != -ScoreInfinite ||
+      node->tb_high != ScoreInfinite) {
+    return false;
+  }
+  int margin = SearchParams.rfp_margin * (node->depth - (node->improving ? 1 : 0));
+  int value = full_static_value(node);
+  if (value - margin < node->beta) return false;
+  *score = value;
+  return true;
+}
+
+// Late move pruning: away from the principal variation, after enough moves at low depth,
+// the quiet moves that are left are not searched.
+static bool full_late_move_prune(const full_node_t* node, int move, int new_depth) {
+  return SearchParams.use_lmp && node->type != PvNode && !node->in_check &&
+         node->depth <= SearchParams.lmp_depth && new_depth < node->depth &&
+         node->best > -ScoreEvalMax && sort_is_quiet(move, node->board) &&
+         node->played_count >= lmp_move_count(node->depth, node->improving);
+}
+
+// Exchange pruning: away from the principal variation at low depth, once a move has been
+// searched, a move that is not the table move, gives no check and loses more material by
+// exchange than the depth allows is not searched.
+static bool full_see_prune(const full_node_t* node, int move, int new_depth) {
+  if (!SearchParams.use_see_prune || node->type == PvNode || node->in_check ||
+      node->depth > SearchParams.see_prune_depth || new_depth >= node->depth ||
+      node->best <= -ScoreEvalMax || move == node->hash_move) {
+    return false;
+  }
+  const int margin = sort_is_quiet(move, node->board) ? SearchParams.see_quiet_margin
+                                                      : SearchParams.see_capture_margin;
+  return see_move(move, node->board) < -margin * node->depth;
+}
+
+// Late move reduction of a quiet move that is not extended: from the table, less on the
+// principal variation, for killers and for moves with a good history, more for a bad
+// history and when the side is not improving. The reduced depth stays at least one ply.
+static int full_late_move_reduction(const full_node_t* node, const sort_t* sort, int move,
+                                    int new_depth) {
+  const int n = node->played_count;
+  if (!SearchParams.use_lmr || node->depth < 3 || n < (node->type == PvNode ? 2 : 1) ||
+      node->in_check || new_depth != node->depth - 1 || !sort_is_quiet(move, node->board)) {
+    return 0;
+  }
+  int r = lmr_reduction(node->depth, n);
+  if (node->type == PvNode) r--;
+  if (move == sort->killer_a || move == sort->killer_b) r--;
+  if (!node->improving) r++;
+  r -= sort_move_stat(sort) / (HistoryMax / 2);
+  if (r > new_depth - 1) r = new_depth - 1;
+  return r > 0 ? r : 0;
+}
+
 // A pawn of `side` arriving on its seventh (or eighth) rank.
 static inline bool pawn_to_rank(int piece, int to, int side, int rank) {
   return piece_is_pawn(piece) && square_rank_relative(to, side) >= rank;
@@ -522,25 +597,37 @@ static bool full_futility_prune(full_node_t* node, int move, int new_depth) {
   return true;
 }
 
-// The score of one move: at a PV node the moves after the first get a null window first;
-// a reduced move that beats alpha is searched again one ply deeper.
-static int full_child_search(full_node_t* node, int move, int new_depth, bool reduced) {
+// The score of one move: a late move first at reduced depth with a null window, searched
+// again in full only when it beats alpha; at a PV node the moves after the first get a
+// null window first; a move shortened by history pruning that beats alpha is searched
+// again one ply deeper.
+static int full_child_search(full_node_t* node, int move, int new_depth, bool reduced,
+                             int reduction) {
   board_t* board = node->board;
   const int alpha = node->alpha;
   const int beta = node->beta;
   const int height = node->height;
   uint16_t* child_pv = node->child_pv;
   undo_t undo;
+  PlayedSlot[height] = history_slot(move, board);
   move_do(board, move, &undo);
-  int v;
-  if (node->type != PvNode || node->best == ScoreNone) {
-    v = -full_search(board, -beta, -alpha, new_depth, height + 1, child_pv, -node->type);
-  } else {
-    v = -full_search(board, -alpha - 1, -alpha, new_depth, height + 1, child_pv, CutNode);
-    if (v > alpha) v = -full_search(board, -beta, -alpha, new_depth, height + 1, child_pv, PvNode);
+  int v = ScoreInfinite;
+  if (reduction > 0) {
+    v = -full_search(board, -alpha - 1, -alpha, new_depth - reduction, height + 1, child_pv,
+                     node->type == PvNode ? CutNode : -node->type);
   }
-  if (reduced && v > alpha) {
-    v = -full_search(board, -beta, -alpha, new_depth + 1, height + 1, child_pv, -node->type);
+  if (v > alpha) {
+    if (node->type != PvNode || node->best == ScoreNone) {
+      v = -full_search(board, -beta, -alpha, new_depth, height + 1, child_pv, -node->type);
+    } else {
+      v = -full_search(board, -alpha - 1, -alpha, new_depth, height + 1, child_pv, CutNode);
+      if (v > alpha) {
+        v = -full_search(board, -beta, -alpha, new_depth, height + 1, child_pv, PvNode);
+      }
+    }
+    if (reduced && v > alpha) {
+      v = -full_search(board, -beta, -alpha, new_depth + 1, height + 1, child_pv, -node->type);
+    }
   }
   move_undo(board, move, &undo);
   return v;
@@ -569,10 +656,15 @@ static void full_move_loop(full_node_t* node) {
     int new_depth =
         full_new_depth(node->depth, move, board, single_reply, node->type == PvNode, checks_known);
     bool reduced = false;
-    if (full_history_prune(node, &sort, &new_depth, &reduced)) continue;
+    if (SearchParams.use_history && full_history_prune(node, &sort, &new_depth, &reduced)) {
+      continue;
+    }
     if (full_futility_prune(node, move, new_depth)) continue;
+    if (full_late_move_prune(node, move, new_depth)) continue;
+    if (full_see_prune(node, move, new_depth)) continue;
+    int reduction = full_late_move_reduction(node, &sort, move, new_depth);
 
-    int v = full_child_search(node, move, new_depth, reduced);
+    int v = full_child_search(node, move, new_depth, reduced, reduction);
     node->played[node->played_count++] = uint16_t(move);
 
     if (v > node->best) {
@@ -592,6 +684,12 @@ static void full_move_loop(full_node_t* node) {
 static void full_history_update(const full_node_t* node) {
   int move = node->best_move;
   if (move == NoMove || !sort_is_quiet(move, node->board)) return;
+  if (SearchParams.history_gravity) {
+    int prev_slot = node->height > 0 ? PlayedSlot[node->height - 1] : -1;
+    history_update(move, node->board, node->depth, node->height, prev_slot, node->played,
+                   node->played_count - 1);
+    return;
+  }
   reward_best_move(move, node->board, node->depth, node->height);
   if (node->best >= node->beta) {
     record_cutoff(move, node->board, node->played, node->played_count - 1);
@@ -635,13 +733,26 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
   if (full_table_cutoff(&node, &score)) return score;
   if (full_tb_window(&node, &score)) return score;
   if (height >= PlyLimit - 1) return eval(board);
+  // Internal reduction: a cut node without a table move is likely ordered badly, and a
+  // shallower search of it costs less and fills the table for the next visit.
+  if (SearchParams.use_iir && type == CutNode && node.hash_move == NoMove && depth >= 4) {
+    node.depth = --depth;
+  }
 
   attack_set(&node.attack, board);
   node.in_check = attack_is_check(&node.attack);
   node.static_known = false;
+  node.improving = false;
   node.best = ScoreNone;
   node.best_move = NoMove;
   node.played_count = 0;
+  if (SearchParams.use_improving) {
+    // Every node's static value is known, for the improving signal.
+    StaticByHeight[height] = node.in_check ? ScoreNone : full_static_value(&node);
+    node.improving = !node.in_check && height >= 2 && StaticByHeight[height - 2] != ScoreNone &&
+                     StaticByHeight[height] > StaticByHeight[height - 2];
+  }
+  if (full_reverse_futility(&node, &score)) return score;
 
   int null_result = full_null_move(&node);
   if (null_result == NullCutoff) return full_store(&node);

@@ -14,7 +14,6 @@ enum {
   AllNode = -1,  // expected to fail low
 };
 
-
 // Searches SearchRoot.moves on SearchCurrent.work_board; `exact_all` gives every move a
 // true score (first iteration).
 int full_root(int alpha, int beta, int depth, bool exact_all);

@@ -7,7 +7,6 @@
 
 #include "board/board.h"
 
-
 // Score of the node for the side to move; `pv` (PlyLimit moves) receives its line, ended
 // by NoMove. `static_hint` estimates the node's static value from its own side.
 int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t* pv,

@@ -4,6 +4,7 @@
 #include "movegen/move_gen.h"
 #include "movegen/move_legal.h"
 #include "movegen/see.h"
+#include "search/params.h"
 
 const int SortStages[SortStageCount] = {
     // PosLegalEvasion
@@ -32,6 +33,9 @@ thread_local uint16_t History[HistorySize];
 thread_local uint16_t HistHit[HistorySize];
 thread_local uint16_t HistTot[HistorySize];
 thread_local uint16_t Killer[256][2];
+thread_local int16_t QuietHistory[HistorySize];
+thread_local int16_t CounterHistory[HistorySize][HistorySize];
+thread_local int PlayedSlot[PlyLimit];
 
 // The thresholds come from the built-in history value 9830 (60 % of HistoryMax): the value,
 // its half, third and quarter; the last reduction tier continues the series with a fifth.
@@ -47,6 +51,12 @@ void ordering_reset() {
   for (int h = 0; h < 256; h++) {
     Killer[h][0] = NoMove;
     Killer[h][1] = NoMove;
+  }
+  for (int h = 0; h < PlyLimit; h++) PlayedSlot[h] = -1;
+  if (!SearchParams.history_gravity) return;  // not read without it
+  for (int i = 0; i < HistorySize; i++) {
+    QuietHistory[i] = 0;
+    for (int j = 0; j < HistorySize; j++) CounterHistory[i][j] = 0;
   }
 }
 
@@ -83,6 +93,8 @@ int move_value(int move, const board_t* board, int height, int hash_move) {
   if (sort_is_quiet(move, board)) {
     if (move == Killer[height][0]) return 4;
     if (move == Killer[height][1]) return 3;
+    // The stronger search's history stays between the losing captures and the killers.
+    if (SearchParams.history_gravity) return QuietHistory[history_slot(move, board)] / 8 - 20000;
     return History[history_slot(move, board)] - 24000;
   }
   if (move_is_en_passant(move)) return 4005;
@@ -95,6 +107,7 @@ void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int depth, 
   (void)depth;
   ASSERT(height >= 0 && height < 256);
   sort->hash_move = hash_move;
+  sort->prev_slot = height > 0 ? PlayedSlot[height - 1] : -1;
   sort->killer_a = Killer[height][0];
   sort->killer_b = Killer[height][1];
   sort->board = board;
@@ -149,8 +162,17 @@ static bool sort_next_stage(sort_t* sort) {
     case StageQuiets:
       gen_non_captures(list, board);
       add_castle_moves(list, board);
-      for (int i = 0; i < list->count; i++) {
-        list->values[i] = int16_t(History[history_slot(list->moves[i], board)] - 24000);
+      if (!SearchParams.history_gravity) {
+        for (int i = 0; i < list->count; i++) {
+          list->values[i] = int16_t(History[history_slot(list->moves[i], board)] - 24000);
+        }
+      } else {
+        const int16_t* counter = sort->prev_slot >= 0 ? CounterHistory[sort->prev_slot] : nullptr;
+        for (int i = 0; i < list->count; i++) {
+          int slot = history_slot(list->moves[i], board);
+          int stat = QuietHistory[slot] + (counter != nullptr ? counter[slot] : 0);
+          list->values[i] = int16_t(stat / 2);
+        }
       }
       list_sort_values(list);
       sort->pinned = pinned_bitboard(board, board->turn);
@@ -269,4 +291,31 @@ void record_cutoff(int move, const board_t* board, const uint16_t* tried, int tr
   HistHit[slot]++;
   HistTot[slot]++;
   if (HistTot[slot] >= HistoryMax) halve_rate(slot);
+}
+
+// Moves the entry toward the bound of the bonus's sign by the bonus, less as it nears it.
+static inline void gravity_apply(int16_t* entry, int bonus) {
+  int value = *entry;
+  value += bonus - value * (bonus < 0 ? -bonus : bonus) / HistoryMax;
+  *entry = int16_t(value);
+}
+
+void history_update(int move, const board_t* board, int depth, int height, int prev_slot,
+                    const uint16_t* tried, int tried_count) {
+  ASSERT(sort_is_quiet(move, board));
+  if (move != Killer[height][0]) {
+    Killer[height][1] = Killer[height][0];
+    Killer[height][0] = uint16_t(move);
+  }
+  int bonus = 16 * depth * depth + 32 * depth;
+  if (bonus > 2000) bonus = 2000;
+  int slot = history_slot(move, board);
+  gravity_apply(&QuietHistory[slot], bonus);
+  if (prev_slot >= 0) gravity_apply(&CounterHistory[prev_slot][slot], bonus);
+  for (int i = 0; i < tried_count; i++) {
+    if (!sort_is_quiet(tried[i], board)) continue;
+    int other = history_slot(tried[i], board);
+    gravity_apply(&QuietHistory[other], -bonus);
+    if (prev_slot >= 0) gravity_apply(&CounterHistory[prev_slot][other], -bonus);
+  }
 }

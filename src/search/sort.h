@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/score.h"
 #include "board/board.h"
 #include "board/move.h"
 #include "board/piece.h"
@@ -64,6 +65,15 @@ extern thread_local uint16_t HistHit[HistorySize];  // cut-offs caused by the qu
 extern thread_local uint16_t HistTot[HistorySize];  // times tried at a node that was cut off
 extern thread_local uint16_t Killer[256][2];        // per height, two quiet moves that cut off
 
+// The stronger search's quiet-move statistics, in -HistoryMax..HistoryMax, pulled toward
+// the bound by each bonus or malus and saturating there: the move's own history, and its
+// history as a reply to the move played just before (counter-move history).
+extern thread_local int16_t QuietHistory[HistorySize];
+extern thread_local int16_t CounterHistory[HistorySize][HistorySize];
+// Learning-table slot of the move played at each height of the current line (-1 for the
+// null move and before the root's move is known), for the counter-move history.
+extern thread_local int PlayedSlot[PlyLimit];
+
 // Minimum cut-off rates for history pruning: HistoryThreshold holds the built-in value
 // (the default of the history value, which the options set) and its half, third and
 // quarter, HistoryThresholdLast the fifth, for the deepest reduction tier.
@@ -72,6 +82,7 @@ extern int HistoryThresholdLast;
 
 struct sort_t {
   int hash_move;
+  int prev_slot;  // slot of the move that led to the node, -1 if none
   int killer_a;
   int killer_b;
   int stage_pos;  // next entry of SortStages to read
@@ -99,6 +110,15 @@ inline int sort_move_score(const sort_t* sort) {
   return HistHit[sort->move_slot] * HistoryMax / HistTot[sort->move_slot];
 }
 
+// The stronger search's statistic of the move that sort_next returned last (a quiet move),
+// its history plus its counter-move history; 0 for other moves.
+inline int sort_move_stat(const sort_t* sort) {
+  if (sort->move_slot < 0) return 0;
+  int stat = QuietHistory[sort->move_slot];
+  if (sort->prev_slot >= 0) stat += CounterHistory[sort->prev_slot][sort->move_slot];
+  return stat;
+}
+
 // A move that neither promotes nor captures (castling included).
 bool sort_is_quiet(int move, const board_t* board);
 // Index of a quiet move in the learning tables: 12-index of the mover and destination.
@@ -114,6 +134,11 @@ int move_value(int move, const board_t* board, int height, int hash_move);
 
 // Killer and history update for the quiet best move of a node that beat alpha.
 void reward_best_move(int move, const board_t* board, int depth, int height);
+// The stronger search's update at a node whose quiet best move beat alpha: killers, and a
+// bonus growing with depth for that move with a malus for the quiet moves tried before it
+// (`tried`), in both histories.
+void history_update(int move, const board_t* board, int depth, int height, int prev_slot,
+                    const uint16_t* tried, int tried_count);
 // Cut-off rate update for a quiet move that cut off; `tried` are the moves searched
 // before it at the node.
 void record_cutoff(int move, const board_t* board, const uint16_t* tried, int tried_count);

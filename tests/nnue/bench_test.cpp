@@ -1,6 +1,7 @@
 // The default bench, with the built-in network: its node total is the engine's signature,
-// the same in every build (the kernels' paths give the same values). With the network off
-// the hand-written evaluation's signature holds (Bench.DefaultNodeTotalIsTheSignature).
+// the same in every build (the kernels' paths give the same values); so is the classic
+// search's with the network. With the network off the hand-written evaluation's signatures
+// hold (Bench.NodeTotalsAreTheSignatures).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,9 +17,20 @@ TEST(NetworkBench, NodeTotalIsTheNetworksSignature) {
   if (network_builtin_name()[0] == '\0') GTEST_SKIP() << "built without a network";
   ASSERT_STREQ(network_builtin_name(), "quillfin-34a0e421c24e.nnue")
       << "a new network has a new signature";
-  run_result_t on = run_tool({"bench"}, 280000);
-  ASSERT_EQ(on.status, 0) << on.err;
-  std::vector<std::string> lines = split_lines(on.out);
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "Nodes searched: 11252723");
+  struct signature_case_t {
+    std::vector<std::string> args;
+    const char* total;
+  };
+  const signature_case_t cases[] = {
+      {{"bench"}, "Nodes searched: 1913410"},
+      {{"bench", "Classic Search=true"}, "Nodes searched: 11252723"},
+  };
+  for (const signature_case_t& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    run_result_t on = run_tool(c.args, 280000);
+    ASSERT_EQ(on.status, 0) << on.err;
+    std::vector<std::string> lines = split_lines(on.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], c.total);
+  }
 }
