@@ -17,35 +17,36 @@ inline const int16_t* feature_row(int perspective, int piece12, int square64) {
   return &Network.feature_weight[network_feature(perspective, piece12, square64) * Network.hidden];
 }
 
-// entry = parent + its noted changes, both perspectives.
-void apply(const accumulator_entry_t* parent, accumulator_entry_t* entry) {
+// to = from + the changes that `entry` noted (forward: the move made), or to = from - them
+// (back: the move taken back), both perspectives. The sums wrap alike both ways, so the
+// values taken back are exactly those of a refresh.
+void step(const accumulator_entry_t* entry, const accumulator_entry_t* from,
+          accumulator_entry_t* to, bool forward) {
+  const int add_count = forward ? entry->add_count : entry->remove_count;
+  const int sub_count = forward ? entry->remove_count : entry->add_count;
+  const uint8_t* add_piece = forward ? entry->add_piece : entry->remove_piece;
+  const uint8_t* add_square = forward ? entry->add_square : entry->remove_square;
+  const uint8_t* sub_piece = forward ? entry->remove_piece : entry->add_piece;
+  const uint8_t* sub_square = forward ? entry->remove_square : entry->add_square;
   for (int side = 0; side < 2; side++) {
     const int16_t* add[AccumulatorChangesMax];
     const int16_t* sub[AccumulatorChangesMax];
-    for (int i = 0; i < entry->add_count; i++)
-      add[i] = feature_row(side, entry->add_piece[i], entry->add_square[i]);
-    for (int i = 0; i < entry->remove_count; i++)
-      sub[i] = feature_row(side, entry->remove_piece[i], entry->remove_square[i]);
-    simd_update(entry->values[side], parent->values[side], add, entry->add_count, sub,
-                entry->remove_count, Network.hidden);
+    for (int i = 0; i < add_count; i++) add[i] = feature_row(side, add_piece[i], add_square[i]);
+    for (int i = 0; i < sub_count; i++) sub[i] = feature_row(side, sub_piece[i], sub_square[i]);
+    simd_update(to->values[side], from->values[side], add, add_count, sub, sub_count,
+                Network.hidden);
   }
-  entry->computed = true;
+  to->computed = true;
 }
 
-// parent = entry - its noted changes, both perspectives: the move taken back. The sums
-// wrap alike both ways, so the values are exactly those of a refresh of the parent.
+// entry = parent + its noted changes.
+void apply(const accumulator_entry_t* parent, accumulator_entry_t* entry) {
+  step(entry, parent, entry, true);
+}
+
+// parent = entry - its noted changes: the move taken back.
 void unapply(const accumulator_entry_t* entry, accumulator_entry_t* parent) {
-  for (int side = 0; side < 2; side++) {
-    const int16_t* add[AccumulatorChangesMax];
-    const int16_t* sub[AccumulatorChangesMax];
-    for (int i = 0; i < entry->remove_count; i++)
-      add[i] = feature_row(side, entry->remove_piece[i], entry->remove_square[i]);
-    for (int i = 0; i < entry->add_count; i++)
-      sub[i] = feature_row(side, entry->add_piece[i], entry->add_square[i]);
-    simd_update(parent->values[side], entry->values[side], add, entry->remove_count, sub,
-                entry->add_count, Network.hidden);
-  }
-  parent->computed = true;
+  step(entry, entry, parent, false);
 }
 
 }  // namespace

@@ -2,43 +2,25 @@
 
 #include <cmath>
 
-// Every technique of the stronger search off: the classic search.
-static void params_techniques_off(search_params_t* params) {
-  params->use_lmr = false;
-  params->use_rfp = false;
-  params->rfp_depth = 0;
-  params->rfp_margin = 0;
-  params->use_lmp = false;
-  params->lmp_depth = 0;
-  params->use_improving = false;
-  params->history_gravity = false;
-  params->null_adaptive = false;
-  params->null_verify_depth = 0;
-  params->use_see_prune = false;
-  params->see_prune_depth = 0;
-  params->see_quiet_margin = 0;
-  params->see_capture_margin = 0;
-  params->use_iir = false;
-}
-
-// The techniques that matches have kept.
-static void params_techniques_on(search_params_t* params) {
-  params->use_history = false;  // late move reductions and pruning instead
-  params->use_lmr = true;
-  params->use_rfp = true;
-  params->rfp_depth = 7;
-  params->rfp_margin = 75;
-  params->use_lmp = true;
-  params->lmp_depth = 8;
-  params->use_improving = true;
-  params->history_gravity = true;
-  params->null_adaptive = true;
-  params->null_verify_depth = 12;
-  params->use_see_prune = true;
-  params->see_prune_depth = 8;
-  params->see_quiet_margin = 60;
-  params->see_capture_margin = 100;
-  params->use_iir = true;
+// The stronger search's techniques with the values that matches have kept (on), or all
+// off: the classic search.
+static void params_techniques(search_params_t* params, bool on) {
+  if (on) params->use_history = false;  // late move reductions and pruning instead
+  params->use_lmr = on;
+  params->use_rfp = on;
+  params->rfp_depth = on ? 7 : 0;
+  params->rfp_margin = on ? 75 : 0;
+  params->use_lmp = on;
+  params->lmp_depth = on ? 8 : 0;
+  params->use_improving = on;
+  params->history_gravity = on;
+  params->null_adaptive = on;
+  params->null_verify_depth = on ? 12 : 0;
+  params->use_see_prune = on;
+  params->see_prune_depth = on ? 8 : 0;
+  params->see_quiet_margin = on ? 60 : 0;
+  params->see_capture_margin = on ? 100 : 0;
+  params->use_iir = on;
 }
 
 void search_params_from_options(const search_options_t* options, search_params_t* params) {
@@ -58,11 +40,7 @@ void search_params_from_options(const search_options_t* options, search_params_t
   params->delta_margin = options->delta_margin;
   params->quiet_check_depth = 1 - options->quiescence_check_plies;
   params->use_qcp = options->quiescence_capture_pruning;
-  if (options->classic_search) {
-    params_techniques_off(params);
-  } else {
-    params_techniques_on(params);
-  }
+  params_techniques(params, !options->classic_search);
 }
 
 search_params_t SearchParams;
