@@ -47,7 +47,7 @@ struct search_params_t {
 
 extern search_params_t SearchParams;
 
-// The parameters for `options`: the design's options as they are, and the stronger search's
+// The parameters for `options`: the search options as they are, and the stronger search's
 // techniques on unless "Classic Search" is set.
 void search_params_from_options(const search_options_t* options, search_params_t* params);
 // SearchParams from SearchOptions (at every search start).

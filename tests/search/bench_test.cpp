@@ -47,9 +47,9 @@ TEST(Bench, SameNodeTotalOnEveryRunAndTheThreeClosingLines) {
 // The README's signatures: the node totals of the default bench with the hand-written
 // evaluation ("Use NNUE" off), for the default search and for the classic search ("Classic
 // Search" on, the search every rule of the original search is checked against); the
-// network's total is pinned beside the network's tests. A change that alters a search or the evaluation on
-// purpose updates its number (and the README) and says so in its commit; any other change
-// must leave both as they are.
+// network's totals are pinned beside the network's tests. A change that alters a search or
+// the evaluation on purpose updates its number (and the README) and says so in its commit;
+// any other change must leave them as they are.
 TEST(Bench, NodeTotalsAreTheSignatures) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the full bench takes minutes in the sanitizer build; the other builds pin it";

@@ -60,7 +60,7 @@ TEST(NullMoveTable, ReductionGrowsWithDepthAndLeadOverBeta) {
   }
 }
 
-// "Classic Search" leaves every design option as it is and switches the new techniques off,
+// "Classic Search" leaves every search option as it is and switches the new techniques off,
 // history pruning back on.
 TEST(SearchParams, ClassicSearchKeepsTheOptionsAndDropsTheNewTechniques) {
   search_options_t options = SearchOptions;
