@@ -1,6 +1,7 @@
 #include "search/limits.h"
 
 #include "board/colour.h"
+#include "search/options.h"
 #include "search/search.h"
 
 search_limits_t SearchLimits;
@@ -50,6 +51,9 @@ void limits_from_go(const go_args_t* args, int turn, bool ponder_option, int64_t
   if (args->movetime_given && args->movetime >= 0) {
     int64_t movetime_ms = args->movetime - overhead_ms;
     double move_time = movetime_ms > 0 ? double(movetime_ms) / 1000.0 : 0.0;
+    // The default search keeps a tenth of a fixed move time (at most 50 ms) in hand, for
+    // the moments when a busy machine delays its answer past the move's last millisecond.
+    if (!SearchOptions.classic_search) move_time -= move_time * 0.1 < 0.05 ? move_time * 0.1 : 0.05;
     limits->time_capped = true;
     limits->soft_time = 5.0 * move_time;
     limits->hard_time = move_time;

@@ -43,7 +43,8 @@ extern search_limits_t SearchLimits;
 void limits_clear();
 // The depth, node and time limits of a "go" line for `turn` to move, all others cleared;
 // `overhead_ms` (the GUI's lag, "Move Overhead") is taken off the clock and movetime first,
-// and `ponder_option` ("Ponder") lets a move use a quarter more of its share.
+// and `ponder_option` ("Ponder") lets a move use a quarter more of its share. The default
+// search (not "Classic Search") also keeps a tenth of a movetime, at most 50 ms, in hand.
 void limits_from_go(const go_args_t* args, int turn, bool ponder_option, int64_t overhead_ms = 0);
 
 // The limits after a completed iteration of `depth`, at SearchCurrent.elapsed and

@@ -18,6 +18,7 @@
 #include "movegen/attack.h"
 #include "movegen/move_gen.h"
 #include "search/limits.h"
+#include "search/options.h"
 #include "search/search.h"
 #include "shell/go.h"
 #include "shell/setoption.h"
@@ -75,6 +76,9 @@ TEST(GoLimits, TimeAllocationAndDepthFigures) {
       {"go  depth   7  searchmoves e2e4 d2d4", SideWhite, false, false, 0, 0, true, 7, false},
       {"go wtime 60000 wtime 30000", SideWhite, false, true, 27.5 / 30, 13.75, false, 0, false},
   };
+  // The figures of the classic search; the default search's own margin is tested below.
+  const bool classic = SearchOptions.classic_search;
+  SearchOptions.classic_search = true;
   for (const limit_case_t& c : cases) {
     SCOPED_TRACE(c.line);
     go_args_t args;
@@ -89,6 +93,7 @@ TEST(GoLimits, TimeAllocationAndDepthFigures) {
     EXPECT_EQ(SearchLimits.depth_cap, c.depth_cap);
     EXPECT_EQ(SearchLimits.until_stopped, c.until_stopped);
   }
+  SearchOptions.classic_search = classic;
 }
 
 TEST(GoLimits, MoveOverheadComesOffTheClockAndMovetimeFirst) {
@@ -103,6 +108,8 @@ TEST(GoLimits, MoveOverheadComesOffTheClockAndMovetimeFirst) {
       {"go wtime 1000 movetime 5", 10, 0.0, 0.0},  // more lag than time: answer at once
       {"go wtime 900", 1000, 0.0, 0.0},
   };
+  const bool classic = SearchOptions.classic_search;
+  SearchOptions.classic_search = true;
   for (const overhead_case_t& c : cases) {
     SCOPED_TRACE(c.line);
     go_args_t args;
@@ -112,6 +119,35 @@ TEST(GoLimits, MoveOverheadComesOffTheClockAndMovetimeFirst) {
     EXPECT_EQ(SearchLimits.soft_time, c.soft);
     EXPECT_EQ(SearchLimits.hard_time, c.hard);
   }
+  SearchOptions.classic_search = classic;
+}
+
+// The default search answers a fixed move time with a tenth of it, at most 50 ms, still in
+// hand after the lag ("Move Overhead") is taken off; the clock's rules are the classic ones.
+TEST(GoLimits, TheDefaultSearchKeepsPartOfAMovetimeInHand) {
+  struct movetime_case_t {
+    const char* line;
+    double hard;
+  };
+  const movetime_case_t cases[] = {
+      {"go movetime 110", 0.1 - 0.1 * 0.1},  // 100 ms after the lag: 10 ms in hand
+      {"go movetime 2010", 2.0 - 0.05},      // a tenth would be 200 ms: 50 ms
+      {"go movetime 10", 0.0},               // nothing left after the lag
+      {"go wtime 60010", 28.0},              // the clock: as in the classic search
+  };
+  const bool classic = SearchOptions.classic_search;
+  SearchOptions.classic_search = false;
+  for (const movetime_case_t& c : cases) {
+    SCOPED_TRACE(c.line);
+    go_args_t args;
+    go_read(c.line, &args);
+    limits_from_go(&args, SideWhite, false, 10);
+    EXPECT_DOUBLE_EQ(SearchLimits.hard_time, c.hard);
+    if (c.line[3] == 'm') {
+      EXPECT_DOUBLE_EQ(SearchLimits.soft_time, 5.0 * c.hard);
+    }
+  }
+  SearchOptions.classic_search = classic;
 }
 
 TEST(GoLimits, NodesEndTheSearchOnlyWhenGiven) {
