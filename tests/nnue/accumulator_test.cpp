@@ -23,14 +23,6 @@
 
 namespace {
 
-struct rng_t {
-  uint64_t state;
-  int below(int n) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<int>((state >> 33) % static_cast<uint64_t>(n));
-  }
-};
-
 void tables() {
   static bool done = false;
   if (done) return;

@@ -11,14 +11,22 @@
 
 #include "nnue/network.h"
 
+// A small repeatable generator (a linear congruential one) for the tests' random games,
+// weights and data.
+struct rng_t {
+  uint64_t state;
+  // 0 .. n - 1.
+  int below(int n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((state >> 33) % static_cast<uint64_t>(n));
+  }
+};
+
 // A network of the given hidden size with weights drawn from `seed`, in ranges that a
 // trained network stays inside (so that no sum wraps).
 inline void nnue_random_network(network_t* net, int hidden, uint64_t seed) {
-  uint64_t state = seed;
-  auto next = [&state](int range) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<int>((state >> 33) % (2 * range + 1)) - range;
-  };
+  rng_t rng{seed};
+  auto next = [&rng](int range) { return rng.below(2 * range + 1) - range; };
   net->hidden = hidden;
   net->qa = 255;
   net->qb = 64;

@@ -17,14 +17,6 @@
 
 namespace {
 
-struct rng_t {
-  uint64_t state;
-  int below(int n) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<int>((state >> 33) % static_cast<uint64_t>(n));
-  }
-};
-
 // Pawn, knight, bishop, rook, queen by 12-index / 2.
 const int MaterialValue[5] = {100, 300, 320, 500, 900};
 
