@@ -528,24 +528,23 @@ static bool full_reverse_futility(full_node_t* node, int* score) {
 
 // Late move pruning: away from the principal variation, after enough moves at low depth,
 // the quiet moves that are left are not searched.
-static bool full_late_move_prune(const full_node_t* node, int move, int new_depth) {
+static bool full_late_move_prune(const full_node_t* node, bool quiet, int new_depth) {
   return SearchParams.use_lmp && node->type != PvNode && !node->in_check &&
          node->depth <= SearchParams.lmp_depth && new_depth < node->depth &&
-         node->best > -ScoreEvalMax && sort_is_quiet(move, node->board) &&
+         node->best > -ScoreEvalMax && quiet &&
          node->played_count >= lmp_move_count(node->depth, node->improving);
 }
 
 // Exchange pruning: away from the principal variation at low depth, once a move has been
 // searched, a move that is not the table move, gives no check and loses more material by
 // exchange than the depth allows is not searched.
-static bool full_see_prune(const full_node_t* node, int move, int new_depth) {
+static bool full_see_prune(const full_node_t* node, int move, bool quiet, int new_depth) {
   if (!SearchParams.use_see_prune || node->type == PvNode || node->in_check ||
       node->depth > SearchParams.see_prune_depth || new_depth >= node->depth ||
       node->best <= -ScoreEvalMax || move == node->hash_move) {
     return false;
   }
-  const int margin = sort_is_quiet(move, node->board) ? SearchParams.see_quiet_margin
-                                                      : SearchParams.see_capture_margin;
+  const int margin = quiet ? SearchParams.see_quiet_margin : SearchParams.see_capture_margin;
   return see_move(move, node->board) < -margin * node->depth;
 }
 
@@ -553,10 +552,10 @@ static bool full_see_prune(const full_node_t* node, int move, int new_depth) {
 // principal variation, for killers and for moves with a good history, more for a bad
 // history and when the side is not improving. The reduced depth stays at least one ply.
 static int full_late_move_reduction(const full_node_t* node, const sort_t* sort, int move,
-                                    int new_depth) {
+                                    bool quiet, int new_depth) {
   const int n = node->played_count;
   if (!SearchParams.use_lmr || node->depth < 3 || n < (node->type == PvNode ? 2 : 1) ||
-      node->in_check || new_depth != node->depth - 1 || !sort_is_quiet(move, node->board)) {
+      node->in_check || new_depth != node->depth - 1 || !quiet) {
     return 0;
   }
   int r = lmr_reduction(node->depth, n);
@@ -656,13 +655,13 @@ static void full_move_loop(full_node_t* node) {
     int new_depth =
         full_new_depth(node->depth, move, board, single_reply, node->type == PvNode, checks_known);
     bool reduced = false;
-    if (SearchParams.use_history && full_history_prune(node, &sort, &new_depth, &reduced)) {
-      continue;
-    }
+    if (full_history_prune(node, &sort, &new_depth, &reduced)) continue;
     if (full_futility_prune(node, move, new_depth)) continue;
-    if (full_late_move_prune(node, move, new_depth)) continue;
-    if (full_see_prune(node, move, new_depth)) continue;
-    int reduction = full_late_move_reduction(node, &sort, move, new_depth);
+    // The stronger search's pruning and reduction of late moves.
+    const bool quiet = sort_is_quiet(move, board);
+    if (full_late_move_prune(node, quiet, new_depth)) continue;
+    if (full_see_prune(node, move, quiet, new_depth)) continue;
+    int reduction = full_late_move_reduction(node, &sort, move, quiet, new_depth);
 
     int v = full_child_search(node, move, new_depth, reduced, reduction);
     node->played[node->played_count++] = uint16_t(move);
