@@ -1,5 +1,7 @@
 #include "search/limits.h"
 
+#include <algorithm>
+
 #include "board/colour.h"
 #include "search/options.h"
 #include "search/search.h"
@@ -53,7 +55,7 @@ void limits_from_go(const go_args_t* args, int turn, bool ponder_option, int64_t
     double move_time = movetime_ms > 0 ? double(movetime_ms) / 1000.0 : 0.0;
     // The default search keeps a tenth of a fixed move time (at most 50 ms) in hand, for
     // the moments when a busy machine delays its answer past the move's last millisecond.
-    if (!SearchOptions.classic_search) move_time -= move_time * 0.1 < 0.05 ? move_time * 0.1 : 0.05;
+    if (!SearchOptions.classic_search) move_time -= std::min(move_time * 0.1, 0.05);
     limits->time_capped = true;
     limits->soft_time = 5.0 * move_time;
     limits->hard_time = move_time;

@@ -40,6 +40,18 @@ struct limit_case_t {
   bool until_stopped;
 };
 
+// SearchLimits for a "go" line, as the classic or the default search sets them (the
+// option is put back after).
+void limits_for(const char* line, bool classic, int turn = SideWhite, bool ponder = false,
+                int64_t overhead_ms = 0) {
+  const bool was = SearchOptions.classic_search;
+  SearchOptions.classic_search = classic;
+  go_args_t args;
+  go_read(line, &args);
+  limits_from_go(&args, turn, ponder, overhead_ms);
+  SearchOptions.classic_search = was;
+}
+
 TEST(GoLimits, TimeAllocationAndDepthFigures) {
   const limit_case_t cases[] = {
       {"go ", SideWhite, false, false, 0, 0, false, 0, false},
@@ -77,13 +89,9 @@ TEST(GoLimits, TimeAllocationAndDepthFigures) {
       {"go wtime 60000 wtime 30000", SideWhite, false, true, 27.5 / 30, 13.75, false, 0, false},
   };
   // The figures of the classic search; the default search's own margin is tested below.
-  const bool classic = SearchOptions.classic_search;
-  SearchOptions.classic_search = true;
   for (const limit_case_t& c : cases) {
     SCOPED_TRACE(c.line);
-    go_args_t args;
-    go_read(c.line, &args);
-    limits_from_go(&args, c.turn, c.ponder);
+    limits_for(c.line, true, c.turn, c.ponder);
     EXPECT_EQ(SearchLimits.time_capped, c.time_capped);
     // Exact: the figures are double-precision arithmetic, the same to the last bit in
     // every build (the i386 build computes with SSE2, not the x87 unit's wider registers).
@@ -93,7 +101,6 @@ TEST(GoLimits, TimeAllocationAndDepthFigures) {
     EXPECT_EQ(SearchLimits.depth_cap, c.depth_cap);
     EXPECT_EQ(SearchLimits.until_stopped, c.until_stopped);
   }
-  SearchOptions.classic_search = classic;
 }
 
 TEST(GoLimits, MoveOverheadComesOffTheClockAndMovetimeFirst) {
@@ -108,18 +115,13 @@ TEST(GoLimits, MoveOverheadComesOffTheClockAndMovetimeFirst) {
       {"go wtime 1000 movetime 5", 10, 0.0, 0.0},  // more lag than time: answer at once
       {"go wtime 900", 1000, 0.0, 0.0},
   };
-  const bool classic = SearchOptions.classic_search;
-  SearchOptions.classic_search = true;
   for (const overhead_case_t& c : cases) {
     SCOPED_TRACE(c.line);
-    go_args_t args;
-    go_read(c.line, &args);
-    limits_from_go(&args, SideWhite, false, c.overhead_ms);
+    limits_for(c.line, true, SideWhite, false, c.overhead_ms);
     EXPECT_TRUE(SearchLimits.time_capped);
     EXPECT_EQ(SearchLimits.soft_time, c.soft);
     EXPECT_EQ(SearchLimits.hard_time, c.hard);
   }
-  SearchOptions.classic_search = classic;
 }
 
 // The default search answers a fixed move time with a tenth of it, at most 50 ms, still in
@@ -128,26 +130,22 @@ TEST(GoLimits, TheDefaultSearchKeepsPartOfAMovetimeInHand) {
   struct movetime_case_t {
     const char* line;
     double hard;
+    bool movetime;  // a fixed move time, whose soft limit is five times the hard one
   };
   const movetime_case_t cases[] = {
-      {"go movetime 110", 0.1 - 0.1 * 0.1},  // 100 ms after the lag: 10 ms in hand
-      {"go movetime 2010", 2.0 - 0.05},      // a tenth would be 200 ms: 50 ms
-      {"go movetime 10", 0.0},               // nothing left after the lag
-      {"go wtime 60010", 28.0},              // the clock: as in the classic search
+      {"go movetime 110", 0.1 - 0.1 * 0.1, true},  // 100 ms after the lag: 10 ms in hand
+      {"go movetime 2010", 2.0 - 0.05, true},      // a tenth would be 200 ms: 50 ms
+      {"go movetime 10", 0.0, true},               // nothing left after the lag
+      {"go wtime 60010", 28.0, false},             // the clock: as in the classic search
   };
-  const bool classic = SearchOptions.classic_search;
-  SearchOptions.classic_search = false;
   for (const movetime_case_t& c : cases) {
     SCOPED_TRACE(c.line);
-    go_args_t args;
-    go_read(c.line, &args);
-    limits_from_go(&args, SideWhite, false, 10);
+    limits_for(c.line, false, SideWhite, false, 10);
     EXPECT_DOUBLE_EQ(SearchLimits.hard_time, c.hard);
-    if (c.line[3] == 'm') {
+    if (c.movetime) {
       EXPECT_DOUBLE_EQ(SearchLimits.soft_time, 5.0 * c.hard);
     }
   }
-  SearchOptions.classic_search = classic;
 }
 
 TEST(GoLimits, NodesEndTheSearchOnlyWhenGiven) {
