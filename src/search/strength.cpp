@@ -16,8 +16,11 @@ struct strength_anchor_t {
   double margin;
 };
 const strength_anchor_t StrengthAnchors[] = {
-    {1350, 800, 130},   {1400, 1000, 120},           {1700, 6500, 70},
-    {2000, 100000, 10}, {StrengthEloMax, 400000, 0},
+    {1350, 600, 115},
+    {1700, 5000, 60},
+    {1850, 10000, 45},
+    {2000, 120000, 10},
+    {StrengthEloMax, 400000, 0},
 };
 
 uint64_t Seed = 0;

@@ -38,10 +38,10 @@ TEST(StrengthPlan, WeakerLevelsSearchLessAndChooseMoreFreely) {
   EXPECT_FALSE(strength_plan(StrengthEloMax + 1000).limited);
 }
 
-// Levels between the anchors (1350: 800 nodes and 130 cp, 1400: 1000 and 120, 1700: 6500
-// and 70, 2000: 100000 and 10, the full engine at 2100 beyond 400000 and 0): the budget
-// is interpolated geometrically and the allowance linearly, both rounded to the nearest.
-// The figures were worked out by hand from those rules.
+// Levels between the anchors (1350: 600 nodes and 115 cp, 1700: 5000 and 60, 1850: 10000
+// and 45, 2000: 120000 and 10, the full engine at 2300 beyond 400000 and 0): the budget is
+// interpolated geometrically and the allowance linearly, both rounded to the nearest. The
+// figures were worked out by hand from those rules.
 TEST(StrengthPlan, BudgetsAndAllowancesBetweenTheAnchors) {
   struct level_case_t {
     int elo;
@@ -49,11 +49,10 @@ TEST(StrengthPlan, BudgetsAndAllowancesBetweenTheAnchors) {
     int margin;
   };
   const level_case_t cases[] = {
-      {1350, 800, 130},     {1351, 804, 130},     {1375, 894, 125},    {1399, 996, 120},
-      {1400, 1000, 120},    {1401, 1006, 120},    {1550, 2550, 95},    {1650, 4758, 78},
-      {1699, 6460, 70},     {1700, 6500, 70},     {1701, 6559, 70},    {1850, 25495, 40},
-      {1999, 99093, 10},    {2000, 100000, 10},   {2001, 101396, 10},  {2050, 200000, 5},
-      {2099, 394493, 0},
+      {1350, 600, 115},   {1351, 604, 115},   {1500, 1489, 91},    {1699, 4970, 60},
+      {1700, 5000, 60},   {1701, 5023, 60},   {1760, 6598, 54},    {1849, 9954, 45},
+      {1850, 10000, 45},  {1851, 10167, 45},  {1920, 31887, 29},   {1999, 118028, 10},
+      {2000, 120000, 10}, {2001, 120483, 10}, {2150, 219089, 5},   {2299, 398398, 0},
   };
   for (const level_case_t& c : cases) {
     SCOPED_TRACE(c.elo);
