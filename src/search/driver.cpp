@@ -306,7 +306,14 @@ bool search_iteration_end(int depth) {
     SearchRoot.dropped_prev = SearchRoot.dropped;
     SearchRoot.dropped = false;
   }
+  SearchRoot.score_before = depth == 1 ? SearchBest.score : SearchRoot.prev_score;
   SearchRoot.prev_score = SearchBest.score;
+  if (SearchBest.root_move == SearchRoot.last_best) {
+    SearchRoot.stable_iterations++;
+  } else {
+    SearchRoot.last_best = SearchBest.root_move;
+    SearchRoot.stable_iterations = 0;
+  }
 
   limits_after_iteration(depth);
 

@@ -21,6 +21,7 @@ void limits_clear() {
   SearchLimits.time_capped = false;
   SearchLimits.soft_time = 0.0;
   SearchLimits.hard_time = 0.0;
+  SearchLimits.scaled_time = 0.0;
   SearchLimits.nodes_capped = false;
   SearchLimits.node_cap = 0;
   SearchLimits.nodes_bind = false;
@@ -82,6 +83,7 @@ void limits_from_go(const go_args_t* args, int turn, bool ponder_option, int64_t
     limits->soft_time = soft;
     limits->hard_time = hard;
   }
+  limits->scaled_time = limits->soft_time;
 
   if (args->nodes_given && args->nodes >= 0) {
     limits->nodes_capped = true;
@@ -92,7 +94,45 @@ void limits_from_go(const go_args_t* args, int turn, bool ponder_option, int64_t
   limits->pondering = args->ponder;
 }
 
+double limits_time_scale(int stable, int drop, double best_share) {
+  static const double by_stability[] = {1.6, 1.3, 1.1, 1.0, 0.9, 0.8, 0.75};
+  const int most = int(sizeof by_stability / sizeof by_stability[0]) - 1;
+  double scale = by_stability[stable < most ? stable : most];
+  double by_drop = 1.0 + drop / 150.0;
+  scale *= by_drop < 0.85 ? 0.85 : by_drop > 1.6 ? 1.6 : by_drop;
+  if (best_share >= 0.0) scale *= (1.5 - best_share) * 1.4;
+  return scale;
+}
+
+// The default search with one line stops between iterations once the soft time, scaled by
+// how settled the best move looks, is spent; inside an iteration at the hard time, or at
+// the scaled time while the first move (the last best) is still being searched.
+static void limits_after_iteration_default(int depth) {
+  search_limits_t* limits = &SearchLimits;
+  if (limits->depth_capped && depth >= limits->depth_cap) SearchRoot.stop_pending = true;
+  if (limits->time_capped) {
+    const int64_t total = SearchRoot.iteration_nodes;
+    const double share = total > 0 ? double(SearchRoot.best_move_nodes) / double(total) : -1.0;
+    const int drop = SearchRoot.score_before - SearchRoot.prev_score;
+    double scaled = limits->soft_time * limits_time_scale(SearchRoot.stable_iterations, drop, share);
+    if (scaled > limits->hard_time) scaled = limits->hard_time;
+    limits->scaled_time = scaled;
+    double t = SearchCurrent.elapsed;
+    if (t >= scaled) SearchRoot.stop_pending = true;
+    if (t >= limits->soft_time * 0.2 && SearchRoot.obvious_move) SearchRoot.stop_pending = true;
+  }
+  if (limits->nodes_capped && SearchCurrent.total_nodes >= limits->node_cap) {
+    SearchRoot.stop_pending = true;
+  }
+}
+
 void limits_after_iteration(int depth) {
+  // Several lines (MultiPV, a strength level) keep the classic rules: their time goes to
+  // the lines together, and no single move's share or stability says when they are done.
+  if (!SearchOptions.classic_search && SearchMulti.width == 1) {
+    limits_after_iteration_default(depth);
+    return;
+  }
   const search_limits_t* limits = &SearchLimits;
   if (limits->depth_capped && depth >= limits->depth_cap) SearchRoot.stop_pending = true;
   if (limits->time_capped) {
@@ -115,8 +155,9 @@ void limits_in_search() {
   }
   if (limits->time_capped) {
     if (SearchCurrent.elapsed >= limits->hard_time) SearchRoot.stop_pending = true;
-    if (SearchCurrent.elapsed >= limits->soft_time && !SearchRoot.dropped &&
-        !SearchRoot.dropped_prev && SearchRoot.cur_index == 0) {
+    const double soft = SearchOptions.classic_search ? limits->soft_time : limits->scaled_time;
+    if (SearchCurrent.elapsed >= soft && !SearchRoot.dropped && !SearchRoot.dropped_prev &&
+        SearchRoot.cur_index == 0) {
       SearchRoot.stop_pending = true;
     }
   }

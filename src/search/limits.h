@@ -31,6 +31,7 @@ struct search_limits_t {
   bool time_capped;
   double soft_time;   // seconds
   double hard_time;   // seconds
+  double scaled_time;  // the default search: soft_time as the last iteration scaled it
   bool nodes_capped;  // go nodes: end once node_cap nodes are counted
   int64_t node_cap;
   bool nodes_bind;  // node_cap ends the search even while until_stopped (a strength
@@ -46,6 +47,13 @@ void limits_clear();
 // and `ponder_option` ("Ponder") lets a move use a quarter more of its share. The default
 // search (not "Classic Search") also keeps a tenth of a movetime, at most 50 ms, in hand.
 void limits_from_go(const go_args_t* args, int turn, bool ponder_option, int64_t overhead_ms = 0);
+
+// The default search's factor on the soft time after an iteration: more when the best move
+// changed lately (`stable`: completed iterations in a row with the same best move), when the
+// score fell (`drop`: the score two iterations ago less the last one), and when the best
+// move took a small share of the iteration's nodes (`best_share`, 0..1; below 0 when not
+// counted, as with several lines).
+double limits_time_scale(int stable, int drop, double best_share);
 
 // The limits after a completed iteration of `depth`, at SearchCurrent.elapsed and
 // SearchCurrent.total_nodes: sets SearchRoot.stop_pending when one of them says the search

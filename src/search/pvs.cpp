@@ -78,9 +78,11 @@ int full_root(int alpha, int beta, int depth, bool exact_all) {
   int best_rank = ScoreNone;  // at a root ranked by the tables: the rank of SearchBest's move
   uint16_t child_pv[PlyLimit];
   undo_t undo;
+  const int64_t iteration_start = SearchCurrent.nodes;
 
   for (int i = 0; i < list->count; i++) {
     int move = list->moves[i];
+    const int64_t move_start = SearchCurrent.nodes;
     int new_depth = root_move_start(move, i, depth, board, single_reply);
     PlayedSlot[0] = history_slot(move, board);
     move_do(board, move, &undo);
@@ -123,6 +125,7 @@ int full_root(int alpha, int beta, int depth, bool exact_all) {
       SearchBest.bound = v >= beta ? BoundLower : v <= alpha ? BoundUpper : BoundExact;
       SearchBest.at_depth = depth;
       pv_cat(SearchBest.line, move, child_pv);
+      SearchRoot.best_move_nodes = SearchCurrent.nodes - move_start;
       search_update_best();
     }
     if (v > best) {
@@ -139,6 +142,7 @@ int full_root(int alpha, int beta, int depth, bool exact_all) {
   }
 
   list_sort_values(list);
+  SearchRoot.iteration_nodes = SearchCurrent.nodes - iteration_start;
 
   int line_move = SearchBest.line[0];
   if (old_alpha < best && best < beta && line_move != NoMove && line_move != NullMove) {
@@ -159,6 +163,7 @@ int full_root_multi(int depth) {
   bool single_reply = root_start(list, board);
   if (list->count == 0) return ScoreNone;
 
+  SearchRoot.iteration_nodes = 0;  // the lines share the time: no single move's share
   const int width = SearchMulti.width;
   int top[MoveListCapacity];  // exact scores so far, best first, at most `width` of them
   int top_count = 0;

@@ -45,6 +45,11 @@ void search_clear_thread() {
   SearchRoot.best_changed = false;
   SearchRoot.obvious_move = false;
   SearchRoot.stop_pending = false;
+  SearchRoot.score_before = 0;
+  SearchRoot.last_best = NoMove;
+  SearchRoot.stable_iterations = 0;
+  SearchRoot.best_move_nodes = 0;
+  SearchRoot.iteration_nodes = 0;
 
   SearchCurrent.sel_depth = 0;
   SearchCurrent.nodes = 0;

@@ -45,6 +45,12 @@ struct search_root_t {
   bool best_changed;  // a move other than the first took the lead in this iteration
   bool obvious_move;  // after depth 1 the first move led by 150 or more
   bool stop_pending;  // a limit says the search should end
+  // For the default search's use of the clock, by this thread's own nodes:
+  int score_before;            // best score of the iteration before the last completed one
+  int last_best;               // best move of the last completed iteration
+  int stable_iterations;       // completed iterations in a row that ended with last_best
+  int64_t best_move_nodes;     // nodes spent on the best root move in this iteration
+  int64_t iteration_nodes;     // nodes of the last completed iteration (0: not counted)
 };
 
 // The working board and the running statistics.

@@ -644,6 +644,70 @@ TEST(SearchDriver, IterationEndAppliesTheTimeRules) {
   search_clear();
 }
 
+// The default search's factor on its soft time: a best move that keeps its place over the
+// iterations and takes most of the nodes needs less time, one that changes, or a score that
+// falls, more; the drop's part is bounded both ways.
+TEST(SearchDriver, TheDefaultSearchScalesItsTimeByHowSettledTheBestMoveIs) {
+  struct case_t {
+    int stable, drop;
+    double share, scale;
+  };
+  const case_t cases[] = {
+      {0, 0, -1.0, 1.6},          // just changed, nodes not counted
+      {3, 0, -1.0, 1.0},          // three iterations settled: the soft time itself
+      {6, 0, -1.0, 0.75},         // settled for long
+      {40, 0, -1.0, 0.75},        // ... no less later on
+      {3, 75, -1.0, 1.5},         // fell by 75: half as much again
+      {3, 300, -1.0, 1.6},        // ... but at most 1.6
+      {3, -300, -1.0, 0.85},      // rose: at least 0.85
+      {3, 0, 0.5, 1.4},           // half the nodes on the best move
+      {3, 0, 1.0, 0.7},           // all of them
+      {0, 100, 0.2, 1.6 * 1.6 * 1.3 * 1.4},  // all three together
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.stable << " " << c.drop << " " << c.share);
+    EXPECT_NEAR(limits_time_scale(c.stable, c.drop, c.share), c.scale, 1e-9);
+  }
+
+  // After an iteration at 0.7 of a 1 s soft time: a settled move (unchanged for six
+  // iterations, 90 % of the nodes) stops, a move that just took the lead with a third of
+  // them goes on, and no factor stretches the time past the hard limit.
+  struct iteration_t {
+    const char* what;
+    int stable;
+    int64_t best_nodes;
+    double elapsed, hard;
+    bool stop;
+  };
+  const iteration_t iterations[] = {
+      {"settled", 6, 900, 0.7, 10.0, true},
+      {"just changed", 0, 300, 0.7, 10.0, false},
+      {"just changed, past the hard limit", 0, 300, 1.2, 1.2, true},
+  };
+  search_test_startup();
+  setoption_apply("Classic Search", "false");
+  for (const iteration_t& it : iterations) {
+    SCOPED_TRACE(it.what);
+    search_clear();
+    SearchLimits.time_capped = true;
+    SearchLimits.soft_time = 1.0;
+    SearchLimits.hard_time = it.hard;
+    SearchCurrent.elapsed = it.elapsed;
+    SearchRoot.moves.count = 2;
+    SearchRoot.moves.values[0] = SearchRoot.moves.values[1] = 0;
+    SearchRoot.prev_score = SearchBest.score = 20;
+    SearchBest.root_move = SearchRoot.last_best = 0x1234;
+    SearchRoot.stable_iterations = it.stable - 1;  // the iteration's end counts one more
+    SearchRoot.best_move_nodes = it.best_nodes;
+    SearchRoot.iteration_nodes = 1000;
+    EXPECT_EQ(search_iteration_end(5), it.stop);
+    EXPECT_EQ(SearchRoot.stable_iterations, it.stable);
+    EXPECT_LE(SearchLimits.scaled_time, it.hard);
+  }
+  setoption_apply("Classic Search", "true");
+  search_clear();
+}
+
 // Delta pruning at a null-window quiescence node far below alpha: a capture is pruned when
 // the node's value + 50 + the captured piece cannot reach alpha, and the node scores that
 // sum; the exceptions are searched.
