@@ -97,9 +97,8 @@ void limits_from_go(const go_args_t* args, int turn, bool ponder_option, int64_t
 double limits_time_scale(int stable, int drop, double best_share) {
   static const double by_stability[] = {1.6, 1.3, 1.1, 1.0, 0.9, 0.8, 0.75};
   const int most = int(sizeof by_stability / sizeof by_stability[0]) - 1;
-  double scale = by_stability[stable < most ? stable : most];
-  double by_drop = 1.0 + drop / 150.0;
-  scale *= by_drop < 0.85 ? 0.85 : by_drop > 1.6 ? 1.6 : by_drop;
+  double scale = by_stability[std::min(stable, most)];
+  scale *= std::clamp(1.0 + drop / 150.0, 0.85, 1.6);
   if (best_share >= 0.0) scale *= (1.5 - best_share) * 1.4;
   return scale;
 }
@@ -107,40 +106,40 @@ double limits_time_scale(int stable, int drop, double best_share) {
 // The default search with one line stops between iterations once the soft time, scaled by
 // how settled the best move looks, is spent; inside an iteration at the hard time, or at
 // the scaled time while the first move (the last best) is still being searched.
-static void limits_after_iteration_default(int depth) {
+static void limits_clock_after_iteration_scaled() {
   search_limits_t* limits = &SearchLimits;
-  if (limits->depth_capped && depth >= limits->depth_cap) SearchRoot.stop_pending = true;
-  if (limits->time_capped) {
-    const int64_t total = SearchRoot.iteration_nodes;
-    const double share = total > 0 ? double(SearchRoot.best_move_nodes) / double(total) : -1.0;
-    const int drop = SearchRoot.score_before - SearchRoot.prev_score;
-    double scaled = limits->soft_time * limits_time_scale(SearchRoot.stable_iterations, drop, share);
-    if (scaled > limits->hard_time) scaled = limits->hard_time;
-    limits->scaled_time = scaled;
-    double t = SearchCurrent.elapsed;
-    if (t >= scaled) SearchRoot.stop_pending = true;
-    if (t >= limits->soft_time * 0.2 && SearchRoot.obvious_move) SearchRoot.stop_pending = true;
-  }
-  if (limits->nodes_capped && SearchCurrent.total_nodes >= limits->node_cap) {
+  const int64_t total = SearchRoot.iteration_nodes;
+  const double share = total > 0 ? double(SearchRoot.best_move_nodes) / double(total) : -1.0;
+  const int drop = SearchRoot.score_before - SearchRoot.prev_score;
+  double scaled = limits->soft_time * limits_time_scale(SearchRoot.stable_iterations, drop, share);
+  limits->scaled_time = std::min(scaled, limits->hard_time);
+  double t = SearchCurrent.elapsed;
+  if (t >= limits->scaled_time) SearchRoot.stop_pending = true;
+  if (t >= limits->soft_time * 0.2 && SearchRoot.obvious_move) SearchRoot.stop_pending = true;
+}
+
+// The classic rules: the soft time unless the score dropped, less when the first move led
+// by far after depth 1 or when the best move did not change.
+static void limits_clock_after_iteration_classic() {
+  const search_limits_t* limits = &SearchLimits;
+  double t = SearchCurrent.elapsed;
+  if (t >= limits->soft_time && !SearchRoot.dropped_prev) SearchRoot.stop_pending = true;
+  if (t >= limits->soft_time * 0.2 && SearchRoot.obvious_move) SearchRoot.stop_pending = true;
+  if (t >= limits->soft_time * 0.6 && !SearchRoot.dropped_prev && !SearchRoot.best_changed) {
     SearchRoot.stop_pending = true;
   }
 }
 
 void limits_after_iteration(int depth) {
-  // Several lines (MultiPV, a strength level) keep the classic rules: their time goes to
-  // the lines together, and no single move's share or stability says when they are done.
-  if (!SearchOptions.classic_search && SearchMulti.width == 1) {
-    limits_after_iteration_default(depth);
-    return;
-  }
   const search_limits_t* limits = &SearchLimits;
   if (limits->depth_capped && depth >= limits->depth_cap) SearchRoot.stop_pending = true;
   if (limits->time_capped) {
-    double t = SearchCurrent.elapsed;
-    if (t >= limits->soft_time && !SearchRoot.dropped_prev) SearchRoot.stop_pending = true;
-    if (t >= limits->soft_time * 0.2 && SearchRoot.obvious_move) SearchRoot.stop_pending = true;
-    if (t >= limits->soft_time * 0.6 && !SearchRoot.dropped_prev && !SearchRoot.best_changed) {
-      SearchRoot.stop_pending = true;
+    // Several lines (MultiPV, a strength level) keep the classic rules: their time goes to
+    // the lines together, and no single move's share or stability says when they are done.
+    if (!SearchOptions.classic_search && SearchMulti.width == 1) {
+      limits_clock_after_iteration_scaled();
+    } else {
+      limits_clock_after_iteration_classic();
     }
   }
   if (limits->nodes_capped && SearchCurrent.total_nodes >= limits->node_cap) {
