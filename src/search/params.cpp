@@ -21,6 +21,7 @@ static void params_techniques(search_params_t* params, bool on) {
   params->see_quiet_margin = on ? 60 : 0;
   params->see_capture_margin = on ? 100 : 0;
   params->use_iir = on;
+  params->use_correction = on;
 }
 
 void search_params_from_options(const search_options_t* options, search_params_t* params) {

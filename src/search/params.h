@@ -43,6 +43,7 @@ struct search_params_t {
   int see_quiet_margin;    // ... a quiet move losing more than this per ply
   int see_capture_margin;  // ... a capture losing more than this per ply
   bool use_iir;            // a cut node without a table move searched one ply shallower
+  bool use_correction;     // static values corrected by what searches found for the pawns
 };
 
 extern search_params_t SearchParams;

@@ -8,6 +8,7 @@
 #include "movegen/attack.h"
 #include "movegen/move_legal.h"
 #include "movegen/see.h"
+#include "search/correct.h"
 #include "search/node.h"
 #include "search/params.h"
 #include "search/quiesce.h"
@@ -317,7 +318,8 @@ struct full_node_t {
   attack_t attack;
   bool in_check;
   bool static_known;  // the static value is computed once and only where a rule needs it
-  int static_value;
+  int static_value;   // the evaluation, corrected by pawn structure in the stronger search
+  int raw_value;      // the evaluation itself
   bool improving;  // the static value is above the one two plies up (the stronger search)
   bool futility_known;
   int futility_value;
@@ -335,7 +337,10 @@ static thread_local int StaticByHeight[PlyLimit];
 static int full_static_value(full_node_t* node) {
   if (!node->static_known) {
     node->static_known = true;
-    node->static_value = eval(node->board);
+    node->raw_value = eval(node->board);
+    node->static_value = SearchParams.use_correction
+                             ? correction_apply(node->board, node->raw_value)
+                             : node->raw_value;
   }
   return node->static_value;
 }
@@ -700,6 +705,20 @@ static void full_history_update(const full_node_t* node) {
   }
 }
 
+// The pawn-structure correction learns from a searched node's result where it is a
+// quiet judgement of the position (no capture or promotion as the best move, not in check,
+// not a mate) and its bound says something about the evaluation: a fail high above it or a
+// fail low below it, or an exact score.
+static void full_correction_update(const full_node_t* node) {
+  if (!SearchParams.use_correction || node->in_check || !node->static_known) return;
+  const int best = node->best;
+  if (best <= -ScoreEvalMax || best >= ScoreEvalMax) return;
+  if (node->best_move != NoMove && !sort_is_quiet(node->best_move, node->board)) return;
+  if (best >= node->beta && best <= node->static_value) return;
+  if (best <= node->old_alpha && best >= node->static_value) return;
+  correction_update(node->board, node->depth, best - node->raw_value);
+}
+
 // The result within the endgame tables' bounds, stored as a bound of the window it was
 // searched with.
 static int full_store(full_node_t* node) {
@@ -766,5 +785,6 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     if (node.best == ScoreNone) return node.in_check ? height - ScoreMate : ScoreDraw;
   }
   full_history_update(&node);
+  full_correction_update(&node);
   return full_store(&node);
 }

@@ -8,6 +8,7 @@
 #include "movegen/move_gen.h"
 #include "movegen/move_legal.h"
 #include "movegen/see.h"
+#include "search/correct.h"
 #include "search/node.h"
 #include "search/params.h"
 #include "search/search.h"
@@ -34,7 +35,8 @@ struct qs_node_t {
 
 // The node's evaluation: the caller's hint when it is exact.
 static int qs_eval(const qs_node_t* node) {
-  return node->hint_exact ? node->hint : eval(node->board);
+  const int value = node->hint_exact ? node->hint : eval(node->board);
+  return SearchParams.use_correction ? correction_apply(node->board, value) : value;
 }
 
 // A cheap estimate where the node is far below alpha anyway.

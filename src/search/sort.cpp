@@ -4,6 +4,7 @@
 #include "movegen/move_gen.h"
 #include "movegen/move_legal.h"
 #include "movegen/see.h"
+#include "search/correct.h"
 #include "search/params.h"
 
 const int SortStages[SortStageCount] = {
@@ -53,6 +54,7 @@ void ordering_reset() {
     Killer[h][1] = NoMove;
   }
   for (int h = 0; h < PlyLimit; h++) PlayedSlot[h] = -1;
+  if (SearchParams.use_correction) correction_reset();
   if (!SearchParams.history_gravity) return;  // not read without it
   for (int i = 0; i < HistorySize; i++) {
     QuietHistory[i] = 0;
