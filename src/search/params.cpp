@@ -22,6 +22,7 @@ static void params_techniques(search_params_t* params, bool on) {
   params->see_capture_margin = on ? 100 : 0;
   params->use_iir = on;
   params->use_correction = on;
+  params->check_ext_safe = on;
 }
 
 void search_params_from_options(const search_options_t* options, search_params_t* params) {

@@ -44,6 +44,7 @@ struct search_params_t {
   int see_capture_margin;  // ... a capture losing more than this per ply
   bool use_iir;            // a cut node without a table move searched one ply shallower
   bool use_correction;     // static values corrected by what searches found for the pawns
+  bool check_ext_safe;     // only checks that do not lose material by exchange are extended
 };
 
 extern search_params_t SearchParams;

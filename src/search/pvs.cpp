@@ -32,7 +32,11 @@ int full_new_depth(int depth, int move, board_t* board, bool single_reply, bool 
   }
   const bool check =
       checks != nullptr ? move_is_check_info(move, board, checks) : move_is_check(move, board);
-  return check ? depth : depth - 1;
+  if (!check) return depth - 1;
+  // The stronger search extends only the checks that do not lose material by exchange: a
+  // check that throws a piece away is rarely what holds the node.
+  if (SearchParams.check_ext_safe && see_move(move, board) < 0) return depth - 1;
+  return depth;
 }
 
 static void send_currmove(int move, int index) {

@@ -22,7 +22,7 @@ TEST(NetworkBench, NodeTotalIsTheNetworksSignature) {
     const char* total;
   };
   const signature_case_t cases[] = {
-      {{"bench"}, "Nodes searched: 1981520"},
+      {{"bench"}, "Nodes searched: 1741483"},
       {{"bench", "Classic Search=true"}, "Nodes searched: 14777583"},
   };
   for (const signature_case_t& c : cases) {

@@ -397,6 +397,34 @@ int check_mate_lines(const char* fen, const std::vector<std::string>& lines) {
   return seen;
 }
 
+// Checks are extended by a ply; the default search leaves out a check that loses material
+// by exchange (the queen to e5, where the pawn d6 takes it), the classic search extends it.
+TEST(Search, OnlyChecksThatHoldTheirMaterialAreExtendedByTheDefaultSearch) {
+  search_test_startup();
+  const search_params_t saved = SearchParams;
+  static board_t board;
+  board_from_fen(&board, "4k3/8/3p4/8/8/8/7Q/R3K3 w - - 0 1");
+  const int losing_check = move_from_text("h2e5", &board);
+  const int safe_check = move_from_text("a1a8", &board);
+  const int quiet = move_from_text("a1b1", &board);
+  struct case_t {
+    bool classic;
+    int move, depth;
+  };
+  const case_t cases[] = {
+      {false, losing_check, 4}, {false, safe_check, 5}, {false, quiet, 4},
+      {true, losing_check, 5},  {true, safe_check, 5},  {true, quiet, 4},
+  };
+  for (const case_t& c : cases) {
+    search_options_t options = SearchOptions;
+    options.classic_search = c.classic;
+    search_params_from_options(&options, &SearchParams);
+    EXPECT_EQ(full_new_depth(5, c.move, &board, false, false, nullptr), c.depth)
+        << c.classic << " " << c.move;
+  }
+  SearchParams = saved;
+}
+
 // Whatever the default search prunes, a mate it reports is one: the line it gives is
 // legal and ends in checkmate, at fixed depths and on the clock.
 TEST(Search, EveryReportedMateOfTheDefaultSearchIsPlayedOut) {
