@@ -155,6 +155,10 @@ int full_root(int alpha, int beta, int depth, bool exact_all) {
     pv_fill(SearchBest.line + 1, board);
     move_undo(board, line_move, &undo);
     trans_store(board->key, line_move, -127, -ScoreInfinite, ScoreInfinite);
+  } else if (best >= beta && line_move != NoMove && line_move != NullMove) {
+    // A fail high is the best move too, when the search ends on it: the table's move for
+    // the root (which the ponder move after a book move reads) is the one reported.
+    trans_store(board->key, line_move, -127, -ScoreInfinite, ScoreInfinite);
   }
   return best;
 }
