@@ -149,15 +149,16 @@ int full_root(int alpha, int beta, int depth, bool exact_all) {
   list_sort_values(list);
   SearchRoot.iteration_nodes = SearchCurrent.nodes - iteration_start;
 
+  // The best move goes into the table as the root's move, with its line when the score is
+  // exact; a fail high stores its move alone, since the search may end on it and the table's
+  // root move (which the ponder move after a book move reads) must be the one reported.
   int line_move = SearchBest.line[0];
-  if (old_alpha < best && best < beta && line_move != NoMove && line_move != NullMove) {
-    move_do(board, line_move, &undo);
-    pv_fill(SearchBest.line + 1, board);
-    move_undo(board, line_move, &undo);
-    trans_store(board->key, line_move, -127, -ScoreInfinite, ScoreInfinite);
-  } else if (best >= beta && line_move != NoMove && line_move != NullMove) {
-    // A fail high is the best move too, when the search ends on it: the table's move for
-    // the root (which the ponder move after a book move reads) is the one reported.
+  if (old_alpha < best && line_move != NoMove && line_move != NullMove) {
+    if (best < beta) {
+      move_do(board, line_move, &undo);
+      pv_fill(SearchBest.line + 1, board);
+      move_undo(board, line_move, &undo);
+    }
     trans_store(board->key, line_move, -127, -ScoreInfinite, ScoreInfinite);
   }
   return best;
