@@ -50,10 +50,10 @@ TEST(StrengthPlan, WeakerLevelsSearchLessAndChooseMoreFreely) {
 }
 
 // Levels between the anchors (1350: 600 nodes and 115 cp, 1700: 3500 and 60, 1850: 10000
-// and 45, 2000: 75000 and 10, each choosing among 4 lines; from 2001 one line, 25000 nodes
-// at 2001 growing to 1000000 at the full engine's 2300): the budget is interpolated
-// geometrically and the allowance linearly, both rounded to the nearest, and a level
-// searches as many lines as the anchor above it. The figures were worked out by hand
+// and 45, 2000: 75000 and 10, each choosing among 4 lines; from 2001 one line: 2001: 25000
+// nodes, 2150: 157000, 2250: 200000, the full engine at 2300 beyond 1000000): the budget is
+// interpolated geometrically and the allowance linearly, both rounded to the nearest, and a
+// level searches as many lines as the anchor above it. The figures were worked out by hand
 // from those rules.
 TEST(StrengthPlan, BudgetsAndAllowancesBetweenTheAnchors) {
   struct level_case_t {
@@ -66,8 +66,8 @@ TEST(StrengthPlan, BudgetsAndAllowancesBetweenTheAnchors) {
       {1350, 600, 115, 4}, {1351, 603, 115, 4}, {1500, 1278, 91, 4}, {1699, 3482, 60, 4},
       {1700, 3500, 60, 4}, {1701, 3525, 60, 4}, {1760, 5326, 54, 4}, {1849, 9930, 45, 4},
       {1850, 10000, 45, 4}, {1851, 10135, 45, 4}, {1920, 25607, 29, 4}, {1999, 73999, 10, 4},
-      {2000, 75000, 10, 4}, {2001, 25000, 0, 1}, {2002, 25310, 0, 1}, {2150, 157142, 0, 1},
-      {2299, 987738, 0, 1},
+      {2000, 75000, 10, 4}, {2001, 25000, 0, 1}, {2002, 25310, 0, 1}, {2150, 157000, 0, 1},
+      {2200, 177200, 0, 1}, {2250, 200000, 0, 1}, {2299, 968324, 0, 1},
   };
   for (const level_case_t& c : cases) {
     SCOPED_TRACE(c.elo);
