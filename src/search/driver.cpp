@@ -117,7 +117,7 @@ static int book_ponder_move(int move) {
 static void search_play_at_strength(const strength_plan_t* plan) {
   bool analysis = SearchLimits.until_stopped && !SearchLimits.pondering;
   if (!plan->limited || analysis || SearchMulti.depth == 0) return;
-  int count = SearchMulti.count < StrengthWidth ? SearchMulti.count : StrengthWidth;
+  int count = SearchMulti.count < plan->width ? SearchMulti.count : plan->width;
   if (count < 2) return;
   int k = strength_choose(SearchMulti.score, count, plan->margin, strength_random);
   if (k == 0 && SearchBest.root_move == SearchMulti.line[0][0]) return;  // the best line stands
@@ -131,11 +131,11 @@ static void search_play_at_strength(const strength_plan_t* plan) {
 
 void search() {
   // Several lines for MultiPV, and for the choice of a limited strength.
-  strength_plan_t plan = {false, 0, 0};
+  strength_plan_t plan = {false, 0, 0, 1};
   if (SearchOptions.limit_strength) plan = strength_plan(SearchOptions.elo);
   int shown = SearchOptions.multipv;
   SearchMulti.shown = shown;
-  SearchMulti.width = plan.limited && shown < StrengthWidth ? StrengthWidth : shown;
+  SearchMulti.width = plan.limited && shown < plan.width ? plan.width : shown;
   SearchMulti.depth = 0;
   SearchMulti.count = 0;
 

@@ -7,20 +7,23 @@
 
 namespace {
 
-// Anchor levels with their node budget and random allowance; levels in between are
-// interpolated, the budget geometrically and the allowance linearly. Above the last
-// anchor the budget grows on to the full engine at StrengthEloMax.
+// Anchor levels with their node budget, random allowance and lines; levels in between are
+// interpolated, the budget geometrically and the allowance linearly, and search as many
+// lines as the anchor above them. Up to 2000 a level chooses among StrengthWidth lines;
+// from 2001 it searches one line, as the full engine does, with a budget that grows on
+// towards the full engine at StrengthEloMax (the exact scores of four lines cost the search
+// more than the levels between 2000 and the full engine may lose).
 struct strength_anchor_t {
   int elo;
   double nodes;
   double margin;
+  int width;
 };
 const strength_anchor_t StrengthAnchors[] = {
-    {1350, 600, 115},
-    {1700, 5000, 60},
-    {1850, 10000, 45},
-    {2000, 120000, 10},
-    {StrengthEloMax, 400000, 0},
+    {1350, 600, 115, StrengthWidth},   {1700, 3500, 60, StrengthWidth},
+    {1850, 10000, 45, StrengthWidth},  {2000, 75000, 10, StrengthWidth},
+    {2001, 25000, 0, 1},               {2150, 157000, 0, 1},
+    {2250, 200000, 0, 1},              {StrengthEloMax, 1000000, 0, 1},
 };
 
 uint64_t Seed = 0;
@@ -28,7 +31,7 @@ uint64_t Seed = 0;
 }  // namespace
 
 strength_plan_t strength_plan(int elo) {
-  strength_plan_t plan = {false, 0, 0};
+  strength_plan_t plan = {false, 0, 0, 1};
   if (elo >= StrengthEloMax) return plan;
   if (elo < StrengthEloMin) elo = StrengthEloMin;
   int i = 0;
@@ -39,6 +42,7 @@ strength_plan_t strength_plan(int elo) {
   plan.limited = true;
   plan.node_budget = int64_t(std::lround(low.nodes * std::pow(high.nodes / low.nodes, f)));
   plan.margin = int(std::lround(low.margin + (high.margin - low.margin) * f));
+  plan.width = high.width;
   return plan;
 }
 

@@ -1,6 +1,6 @@
 // Playing strength below the full engine, for people to play against: a node budget per
-// move that shrinks as the level drops, and a random choice among the best few root moves
-// whose allowance grows as it drops. The full engine (no limit, or the top level) is
+// move that shrinks as the level drops, and up to 2000 a random choice among the best few
+// root moves whose allowance grows as it drops. The full engine (no limit, or the top level) is
 // untouched and stays deterministic.
 #pragma once
 
@@ -19,6 +19,7 @@ struct strength_plan_t {
   bool limited;         // false: the full engine
   int64_t node_budget;  // nodes per move
   int margin;           // centipawns: each line's score gets a random bonus up to this
+  int width;            // lines searched with an exact score: StrengthWidth, or 1 (no choice)
 };
 
 // The plan for a level, clamped to StrengthEloMin .. StrengthEloMax.

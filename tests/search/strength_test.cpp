@@ -22,14 +22,25 @@ TEST(StrengthPlan, WeakerLevelsSearchLessAndChooseMoreFreely) {
   ASSERT_TRUE(previous.limited);
   EXPECT_GT(previous.node_budget, 0);
   EXPECT_GT(previous.margin, 0);
+  EXPECT_EQ(previous.width, StrengthWidth);
+  // Among the levels that choose between lines, and among those that search one, a higher
+  // level searches more and chooses less freely; once a level searches one line, every
+  // level above it does, without a random choice.
   for (int elo = StrengthEloMin + 50; elo < StrengthEloMax; elo += 50) {
     SCOPED_TRACE(elo);
     strength_plan_t plan = strength_plan(elo);
     ASSERT_TRUE(plan.limited);
-    EXPECT_GT(plan.node_budget, previous.node_budget);
+    EXPECT_LE(plan.width, previous.width);
+    if (plan.width == previous.width) {
+      EXPECT_GT(plan.node_budget, previous.node_budget);
+    }
     EXPECT_LE(plan.margin, previous.margin);
+    if (plan.width == 1) {
+      EXPECT_EQ(plan.margin, 0);
+    }
     previous = plan;
   }
+  EXPECT_EQ(previous.width, 1);
   // Below the range plays as its bottom; the top of the range is the full engine.
   strength_plan_t below = strength_plan(StrengthEloMin - 500);
   EXPECT_EQ(below.node_budget, strength_plan(StrengthEloMin).node_budget);
@@ -38,21 +49,25 @@ TEST(StrengthPlan, WeakerLevelsSearchLessAndChooseMoreFreely) {
   EXPECT_FALSE(strength_plan(StrengthEloMax + 1000).limited);
 }
 
-// Levels between the anchors (1350: 600 nodes and 115 cp, 1700: 5000 and 60, 1850: 10000
-// and 45, 2000: 120000 and 10, the full engine at 2300 beyond 400000 and 0): the budget is
-// interpolated geometrically and the allowance linearly, both rounded to the nearest. The
-// figures were worked out by hand from those rules.
+// Levels between the anchors (1350: 600 nodes and 115 cp, 1700: 3500 and 60, 1850: 10000
+// and 45, 2000: 75000 and 10, each choosing among 4 lines; from 2001 one line: 2001: 25000
+// nodes, 2150: 157000, 2250: 200000, the full engine at 2300 beyond 1000000): the budget is
+// interpolated geometrically and the allowance linearly, both rounded to the nearest, and a
+// level searches as many lines as the anchor above it. The figures were worked out by hand
+// from those rules.
 TEST(StrengthPlan, BudgetsAndAllowancesBetweenTheAnchors) {
   struct level_case_t {
     int elo;
     int64_t node_budget;
     int margin;
+    int width;
   };
   const level_case_t cases[] = {
-      {1350, 600, 115},   {1351, 604, 115},   {1500, 1489, 91},    {1699, 4970, 60},
-      {1700, 5000, 60},   {1701, 5023, 60},   {1760, 6598, 54},    {1849, 9954, 45},
-      {1850, 10000, 45},  {1851, 10167, 45},  {1920, 31887, 29},   {1999, 118028, 10},
-      {2000, 120000, 10}, {2001, 120483, 10}, {2150, 219089, 5},   {2299, 398398, 0},
+      {1350, 600, 115, 4}, {1351, 603, 115, 4}, {1500, 1278, 91, 4}, {1699, 3482, 60, 4},
+      {1700, 3500, 60, 4}, {1701, 3525, 60, 4}, {1760, 5326, 54, 4}, {1849, 9930, 45, 4},
+      {1850, 10000, 45, 4}, {1851, 10135, 45, 4}, {1920, 25607, 29, 4}, {1999, 73999, 10, 4},
+      {2000, 75000, 10, 4}, {2001, 25000, 0, 1}, {2002, 25310, 0, 1}, {2150, 157000, 0, 1},
+      {2200, 177200, 0, 1}, {2250, 200000, 0, 1}, {2299, 968324, 0, 1},
   };
   for (const level_case_t& c : cases) {
     SCOPED_TRACE(c.elo);
@@ -60,6 +75,7 @@ TEST(StrengthPlan, BudgetsAndAllowancesBetweenTheAnchors) {
     EXPECT_TRUE(plan.limited);
     EXPECT_EQ(plan.node_budget, c.node_budget);
     EXPECT_EQ(plan.margin, c.margin);
+    EXPECT_EQ(plan.width, c.width);
   }
 }
 
@@ -135,7 +151,7 @@ int64_t level_check_interval(int64_t budget) {
 // A level searches its budget and then stops at its next check: without a node limit,
 // and under "go nodes" above the budget; a "go nodes" below the budget wins.
 TEST(StrengthSearch, ALevelKeepsItsBudgetUnderGoNodesAboveIt) {
-  for (int elo : {1350, 1550, 1850}) {
+  for (int elo : {1350, 1550, 1850, 2150}) {
     level_t level(elo);
     const int64_t budget = strength_plan(elo).node_budget;
     const int64_t interval = level_check_interval(budget);
@@ -215,6 +231,22 @@ TEST(StrengthSearch, OneLinePerDepthWithMultiPvOne) {
     }
     EXPECT_EQ(bestmove_of(out), final_lines.back().move) << "the last line was at depth " << last;
   }
+}
+
+// Above 2000 a level searches one line, as the full engine does, and plays its own best
+// move: the same move and node count every run, and no multi-line search behind it.
+TEST(StrengthSearch, ALevelAboveTwoThousandSearchesOneLineAndRepeats) {
+  level_t level(2150);
+  ASSERT_EQ(strength_plan(2150).width, 1);
+  std::vector<std::string> first = search_run(Middlegame, "go depth 60");
+  const int64_t nodes = SearchCurrent.total_nodes;
+  EXPECT_GE(nodes, strength_plan(2150).node_budget);
+  std::vector<std::string> second = search_run(Middlegame, "go depth 60");
+  EXPECT_EQ(SearchCurrent.total_nodes, nodes);
+  EXPECT_EQ(bestmove_of(second), bestmove_of(first));
+  std::vector<pv_line_t> lines = pv_lines(second);
+  ASSERT_FALSE(lines.empty());
+  for (const pv_line_t& line : lines) EXPECT_EQ(line.multipv, 0) << "depth " << line.depth;
 }
 
 // A level's choice varies from run to run, and always falls on one of the four lines of
