@@ -67,8 +67,9 @@ bool nnue_set_eval_file(const char* name, char message[NnueMessageSize]) {
   char error[NetworkErrorSize];
   const bool loaded = network_load(name, error);
   if (loaded) {
-    snprintf(message, NnueMessageSize, "network %s (768x%d, checksum %016llx)", NetworkName,
-             Network.hidden, static_cast<unsigned long long>(Network.checksum));
+    snprintf(message, NnueMessageSize, "network %s (768x%d%s, checksum %016llx)", NetworkName,
+             Network.hidden, Network.outputs > 1 ? ", 8 output buckets" : "",
+             static_cast<unsigned long long>(Network.checksum));
   } else if (Network.hidden > 0) {
     snprintf(message, NnueMessageSize, "network %s refused: %s; still using %s", name, error,
              NetworkName);
@@ -138,13 +139,14 @@ const accumulator_entry_t* nnue_accumulators(const board_t* board) {
   return top;
 }
 
-int nnue_output(const int16_t values[2][NetworkHiddenMax], int turn) {
-  const int32_t sum = simd_output(values[turn], values[turn ^ 1], Network.output_weight,
+int nnue_output(const int16_t values[2][NetworkHiddenMax], int turn, int bucket) {
+  const int32_t sum = simd_output(values[turn], values[turn ^ 1], Network.output_weight[bucket],
                                   Network.hidden, Network.qa);
-  const int64_t total = int64_t(sum) + Network.output_bias;
+  const int64_t total = int64_t(sum) + Network.output_bias[bucket];
   return static_cast<int>(total * Network.scale / (int64_t(Network.qa) * Network.qb));
 }
 
 int nnue_evaluate(const board_t* board) {
-  return nnue_output(nnue_accumulators(board)->values, board->turn);
+  return nnue_output(nnue_accumulators(board)->values, board->turn,
+                     network_bucket(Network.outputs, board->total_count));
 }

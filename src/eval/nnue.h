@@ -34,7 +34,8 @@ void nnue_refresh(const board_t* board, int16_t values[2][NetworkHiddenMax]);
 // board, another network) or lead back too far; a refresh also computes the entries of the
 // position's line back to where the walk stopped (at most NnueWalkMax + 1 moves back).
 const accumulator_entry_t* nnue_accumulators(const board_t* board);
-// The network's output for accumulators, in centipawns from the side to move's view.
-int nnue_output(const int16_t values[2][NetworkHiddenMax], int turn);
+// The network's output for accumulators through head `bucket` (see network_bucket), in
+// centipawns from the side to move's view.
+int nnue_output(const int16_t values[2][NetworkHiddenMax], int turn, int bucket);
 // The network's value of the position, in centipawns from the side to move's view.
 int nnue_evaluate(const board_t* board);

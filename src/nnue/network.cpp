@@ -43,12 +43,14 @@ void put_i16(std::string* out, int16_t v) {
   out->push_back(static_cast<char>(u >> 8));
 }
 
-size_t payload_size(int hidden) {
-  return 2 * (size_t(NetworkInputs) * hidden + hidden + 2 * size_t(hidden)) + 4;
+size_t payload_size(int hidden, int outputs) {
+  return 2 * (size_t(NetworkInputs) * hidden + hidden + 2 * size_t(hidden) * outputs) +
+         4 * size_t(outputs);
 }
 
 void install(const network_t* net, const char* name) {
   Network.hidden = net->hidden;
+  Network.outputs = net->outputs;
   Network.qa = net->qa;
   Network.qb = net->qb;
   Network.scale = net->scale;
@@ -56,7 +58,7 @@ void install(const network_t* net, const char* name) {
   memcpy(Network.feature_weight, net->feature_weight, sizeof Network.feature_weight);
   memcpy(Network.hidden_bias, net->hidden_bias, sizeof Network.hidden_bias);
   memcpy(Network.output_weight, net->output_weight, sizeof Network.output_weight);
-  Network.output_bias = net->output_bias;
+  memcpy(Network.output_bias, net->output_bias, sizeof Network.output_bias);
   snprintf(NetworkName, sizeof NetworkName, "%s", name);
   NetworkGeneration++;
 }
@@ -89,12 +91,12 @@ bool network_read(const uint8_t* data, size_t size, network_t* net, char error[N
   }
   const uint32_t inputs = read_u32(data + 8), hidden = read_u32(data + 12);
   const uint32_t outputs = read_u32(data + 16);
-  if (inputs != NetworkInputs || outputs != 1 || hidden == 0 || hidden > NetworkHiddenMax ||
-      hidden % 16 != 0) {
+  if (inputs != NetworkInputs || (outputs != 1 && outputs != NetworkOutputsMax) || hidden == 0 ||
+      hidden > NetworkHiddenMax || hidden % 16 != 0) {
     snprintf(error, NetworkErrorSize,
              "shape %u-%u-%u, the engine takes %d inputs, a hidden layer of 16 to %d units "
-             "in steps of 16, and 1 output",
-             inputs, hidden, outputs, NetworkInputs, NetworkHiddenMax);
+             "in steps of 16, and 1 or %d outputs",
+             inputs, hidden, outputs, NetworkInputs, NetworkHiddenMax, NetworkOutputsMax);
     return false;
   }
   const uint32_t qa = read_u32(data + 20), qb = read_u32(data + 24), scale = read_u32(data + 28);
@@ -102,7 +104,7 @@ bool network_read(const uint8_t* data, size_t size, network_t* net, char error[N
     snprintf(error, NetworkErrorSize, "quantisation %u/%u/%u out of range", qa, qb, scale);
     return false;
   }
-  const size_t expected = payload_size(static_cast<int>(hidden));
+  const size_t expected = payload_size(static_cast<int>(hidden), static_cast<int>(outputs));
   if (read_u32(data + 32) != expected || size - NetworkHeaderSize != expected) {
     snprintf(error, NetworkErrorSize, "payload of %zu bytes, the shape needs %zu",
              size - NetworkHeaderSize, expected);
@@ -115,6 +117,7 @@ bool network_read(const uint8_t* data, size_t size, network_t* net, char error[N
     return false;
   }
   net->hidden = static_cast<int>(hidden);
+  net->outputs = static_cast<int>(outputs);
   net->qa = static_cast<int>(qa);
   net->qb = static_cast<int>(qb);
   net->scale = static_cast<int>(scale);
@@ -122,24 +125,35 @@ bool network_read(const uint8_t* data, size_t size, network_t* net, char error[N
   const int h = net->hidden;
   for (int i = 0; i < NetworkInputs * h; i++, p += 2) net->feature_weight[i] = read_i16(p);
   for (int i = 0; i < h; i++, p += 2) net->hidden_bias[i] = read_i16(p);
-  for (int i = 0; i < 2 * h; i++, p += 2) net->output_weight[i] = read_i16(p);
-  net->output_bias = static_cast<int32_t>(read_u32(p));
+  // Heads beyond the file's are zero, so that no stale weights of an earlier net remain.
+  memset(net->output_weight, 0, sizeof net->output_weight);
+  memset(net->output_bias, 0, sizeof net->output_bias);
+  for (int o = 0; o < net->outputs; o++) {
+    for (int i = 0; i < 2 * h; i++, p += 2) net->output_weight[o][i] = read_i16(p);
+  }
+  for (int o = 0; o < net->outputs; o++, p += 4) {
+    net->output_bias[o] = static_cast<int32_t>(read_u32(p));
+  }
   return true;
 }
 
 std::string network_write(const network_t* net) {
   const int h = net->hidden;
   std::string payload;
-  payload.reserve(payload_size(h));
+  payload.reserve(payload_size(h, net->outputs));
   for (int i = 0; i < NetworkInputs * h; i++) put_i16(&payload, net->feature_weight[i]);
   for (int i = 0; i < h; i++) put_i16(&payload, net->hidden_bias[i]);
-  for (int i = 0; i < 2 * h; i++) put_i16(&payload, net->output_weight[i]);
-  put_u32(&payload, static_cast<uint32_t>(net->output_bias));
+  for (int o = 0; o < net->outputs; o++) {
+    for (int i = 0; i < 2 * h; i++) put_i16(&payload, net->output_weight[o][i]);
+  }
+  for (int o = 0; o < net->outputs; o++) {
+    put_u32(&payload, static_cast<uint32_t>(net->output_bias[o]));
+  }
   std::string out(NetworkMagic, 4);
   put_u32(&out, NetworkVersion);
   put_u32(&out, NetworkInputs);
   put_u32(&out, static_cast<uint32_t>(h));
-  put_u32(&out, 1);
+  put_u32(&out, static_cast<uint32_t>(net->outputs));
   put_u32(&out, static_cast<uint32_t>(net->qa));
   put_u32(&out, static_cast<uint32_t>(net->qb));
   put_u32(&out, static_cast<uint32_t>(net->scale));
@@ -180,7 +194,9 @@ bool network_load(const char* name, char error[NetworkErrorSize]) {
   // Read at most one byte more than the largest network, so that a huge file is refused
   // for its size without being read whole.
   static uint8_t buffer[NetworkHeaderSize +
-                        2 * (NetworkInputs * NetworkHiddenMax + 3 * NetworkHiddenMax) + 4 + 1];
+                        2 * (NetworkInputs * NetworkHiddenMax + NetworkHiddenMax +
+                             2 * NetworkHiddenMax * NetworkOutputsMax) +
+                        4 * NetworkOutputsMax + 1];
   const size_t size = fread(buffer, 1, sizeof buffer, file);
   fclose(file);
   if (!network_read(buffer, size, &NetworkScratch, error)) return false;

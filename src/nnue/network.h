@@ -4,15 +4,18 @@
 // Shape: 768 inputs per perspective (colour, piece, square of each man, seen from White
 // or from Black with the board turned over), one hidden layer of `hidden` units per
 // perspective sharing its weights, clipped ReLU, the side to move's units first, and one
-// output. Integers: a hidden unit is clipped to 0 .. qa (1.0 of the float network), an
-// output weight has qb per 1.0, and the output sum times scale / (qa x qb) is centipawns.
+// output, or eight outputs of which the number of men on the board picks one (a head per
+// stage of the game over the same hidden layer). Integers: a hidden unit is clipped to
+// 0 .. qa (1.0 of the float network), an output weight has qb per 1.0, and the output sum
+// times scale / (qa x qb) is centipawns.
 //
 // File (little-endian): a 48-byte header, then the payload.
 //   0  "QFNN"          4  format version (1)   8  inputs (768)   12 hidden
-//   16 outputs (1)     20 qa                   24 qb             28 scale
+//   16 outputs (1, 8)  20 qa                   24 qb             28 scale
 //   32 payload bytes   36 0                    40 FNV-1a 64-bit checksum of the payload
 // Payload: feature weights int16[inputs][hidden], hidden biases int16[hidden], output
-// weights int16[2 x hidden] (side to move's half first), output bias int32.
+// weights int16[outputs][2 x hidden] (head 0 first, each the side to move's half first),
+// output biases int32[outputs]. With one output this is the layout of the first networks.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +25,7 @@
 enum {
   NetworkInputs = 768,
   NetworkHiddenMax = 256,  // the largest hidden layer the engine's accumulators hold
+  NetworkOutputsMax = 8,   // a network has 1 output or this many, one per material bucket
   NetworkVersion = 1,
   NetworkHeaderSize = 48,
   NetworkErrorSize = 160,
@@ -29,13 +33,22 @@ enum {
 
 struct network_t {
   int hidden;
+  int outputs;  // 1 or NetworkOutputsMax
   int qa, qb, scale;
   uint64_t checksum;
   alignas(64) int16_t feature_weight[NetworkInputs * NetworkHiddenMax];  // [input][hidden]
   alignas(64) int16_t hidden_bias[NetworkHiddenMax];
-  alignas(64) int16_t output_weight[2 * NetworkHiddenMax];
-  int32_t output_bias;
+  alignas(64) int16_t output_weight[NetworkOutputsMax][2 * NetworkHiddenMax];  // [head][2 x hidden]
+  int32_t output_bias[NetworkOutputsMax];
 };
+
+// The head that evaluates a position of `men` men, kings included: 0 for a one-output
+// network, else (men - 2) / 4, so that 2..32 men fall in buckets 0..7.
+inline int network_bucket(int outputs, int men) {
+  if (outputs == 1) return 0;
+  const int bucket = (men - 2) / 4;
+  return bucket < 0 ? 0 : bucket >= NetworkOutputsMax ? NetworkOutputsMax - 1 : bucket;
+}
 
 // The input of a man (12-index `piece`, 64-index `square`) seen from `perspective`: from
 // Black's side the colours swap and the board turns over, so both halves share weights.

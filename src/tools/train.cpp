@@ -65,24 +65,29 @@ void sample_decode(const uint8_t* record, const train_config_t* config, sample_t
 
 // Per-thread gradients, the same layout as the network.
 struct gradient_t {
-  std::vector<float> feature_weight, hidden_bias, output_weight;
-  float output_bias;
+  std::vector<float> feature_weight, hidden_bias, output_weight, output_bias;
   double loss;
   std::vector<float> acc[2], delta[2];  // scratch per sample
 };
 
-void gradient_size(gradient_t* g, int hidden) {
+void gradient_size(gradient_t* g, int hidden, int outputs) {
   g->feature_weight.assign(size_t(NetworkInputs) * hidden, 0);
   g->hidden_bias.assign(hidden, 0);
-  g->output_weight.assign(2 * size_t(hidden), 0);
+  g->output_weight.assign(2 * size_t(hidden) * outputs, 0);
+  g->output_bias.assign(outputs, 0);
   for (int s = 0; s < 2; s++) {
     g->acc[s].assign(hidden, 0);
     g->delta[s].assign(hidden, 0);
   }
 }
 
-// The network's output y for a sample; leaves the accumulators in g->acc[0] (side to move)
-// and g->acc[1].
+// The first output weight of the head that evaluates a sample.
+size_t head_offset(const train_net_t* net, const sample_t* sample) {
+  return size_t(network_bucket(net->outputs, sample->count)) * 2 * net->hidden;
+}
+
+// The network's output y for a sample through its bucket's head; leaves the accumulators
+// in g->acc[0] (side to move) and g->acc[1].
 float forward(const train_net_t* net, const sample_t* sample, gradient_t* g) {
   const int h = net->hidden;
   for (int s = 0; s < 2; s++) {
@@ -94,28 +99,31 @@ float forward(const train_net_t* net, const sample_t* sample, gradient_t* g) {
       for (int j = 0; j < h; j++) acc[j] += row[j];
     }
   }
-  float y = net->output_bias;
+  const int bucket = network_bucket(net->outputs, sample->count);
+  const size_t head = head_offset(net, sample);
+  float y = net->output_bias[bucket];
   for (int s = 0; s < 2; s++) {
     const float* acc = g->acc[s].data();
-    const float* w = &net->output_weight[size_t(s) * h];
+    const float* w = &net->output_weight[head + size_t(s) * h];
     for (int j = 0; j < h; j++) y += w[j] * clip_unit(acc[j]);
   }
   return y;
 }
 
-// Adds one sample's loss and gradient.
+// Adds one sample's loss and gradient; of the output heads only the sample's has one.
 void backward(const train_net_t* net, const sample_t* sample, float y, gradient_t* g) {
   const int h = net->hidden;
   const float p = sigmoid(y);
   const float error = p - sample->target;
   g->loss += double(error) * error;
   const float dy = 2 * error * p * (1 - p);
-  g->output_bias += dy;
+  const size_t head = head_offset(net, sample);
+  g->output_bias[network_bucket(net->outputs, sample->count)] += dy;
   for (int s = 0; s < 2; s++) {
     const float* acc = g->acc[s].data();
     float* delta = g->delta[s].data();
-    const float* w = &net->output_weight[size_t(s) * h];
-    float* gw = &g->output_weight[size_t(s) * h];
+    const float* w = &net->output_weight[head + size_t(s) * h];
+    float* gw = &g->output_weight[head + size_t(s) * h];
     for (int j = 0; j < h; j++) {
       gw[j] += dy * clip_unit(acc[j]);
       delta[j] = acc[j] > 0 && acc[j] < 1 ? dy * w[j] : 0;
@@ -135,7 +143,8 @@ struct adam_t {
   long long step;
 };
 
-// The parameters as one flat list: feature weights, hidden biases, output weights and bias.
+// The parameters as one flat list: feature weights, hidden biases, output weights and
+// biases.
 struct param_view_t {
   float* part[4];
   size_t size[4];
@@ -143,14 +152,16 @@ struct param_view_t {
 
 param_view_t net_view(train_net_t* net) {
   return {{net->feature_weight.data(), net->hidden_bias.data(), net->output_weight.data(),
-           &net->output_bias},
-          {net->feature_weight.size(), net->hidden_bias.size(), net->output_weight.size(), 1}};
+           net->output_bias.data()},
+          {net->feature_weight.size(), net->hidden_bias.size(), net->output_weight.size(),
+           net->output_bias.size()}};
 }
 
 param_view_t grad_view(gradient_t* g) {
-  return {
-      {g->feature_weight.data(), g->hidden_bias.data(), g->output_weight.data(), &g->output_bias},
-      {g->feature_weight.size(), g->hidden_bias.size(), g->output_weight.size(), 1}};
+  return {{g->feature_weight.data(), g->hidden_bias.data(), g->output_weight.data(),
+           g->output_bias.data()},
+          {g->feature_weight.size(), g->hidden_bias.size(), g->output_weight.size(),
+           g->output_bias.size()}};
 }
 
 // The loss and gradient of records [begin, end) of `order` into `g`.
@@ -161,7 +172,7 @@ void batch_gradient(const train_net_t* net, const std::vector<uint8_t>& records,
     std::fill(g->feature_weight.begin(), g->feature_weight.end(), 0.0f);
     std::fill(g->hidden_bias.begin(), g->hidden_bias.end(), 0.0f);
     std::fill(g->output_weight.begin(), g->output_weight.end(), 0.0f);
-    g->output_bias = 0;
+    std::fill(g->output_bias.begin(), g->output_bias.end(), 0.0f);
   }
   g->loss = 0;
   sample_t sample;
@@ -243,6 +254,7 @@ void train_default_config(train_config_t* config) {
   config->data.clear();
   config->out.clear();
   config->hidden = 256;
+  config->buckets = 1;
   config->epochs = 20;
   config->batch = 16384;
   config->lr = 0.001f;
@@ -268,6 +280,10 @@ bool train_parse_args(int argc, char** argv, train_config_t* config) {
     } else if (strcmp(arg, "--hidden") == 0 && has_value &&
                tool_read_long(argv[++i], 16, NetworkHiddenMax, &v) && v % 16 == 0) {
       config->hidden = static_cast<int>(v);
+    } else if (strcmp(arg, "--buckets") == 0 && has_value &&
+               tool_read_long(argv[++i], 1, NetworkOutputsMax, &v) &&
+               (v == 1 || v == NetworkOutputsMax)) {
+      config->buckets = static_cast<int>(v);
     } else if (strcmp(arg, "--epochs") == 0 && has_value &&
                tool_read_long(argv[++i], 1, 10000, &v)) {
       config->epochs = static_cast<int>(v);
@@ -308,16 +324,17 @@ bool train_parse_args(int argc, char** argv, train_config_t* config) {
   return !config->out.empty() && !config->data.empty();
 }
 
-void train_net_init(train_net_t* net, int hidden, uint64_t seed) {
+void train_net_init(train_net_t* net, int hidden, int outputs, uint64_t seed) {
   uint64_t state = seed ^ 0x5EED5EED5EEDULL;
   net->hidden = hidden;
+  net->outputs = outputs;
   net->feature_weight.resize(size_t(NetworkInputs) * hidden);
   for (float& w : net->feature_weight) w = 0.1f * random_unit(&state);
   net->hidden_bias.assign(hidden, 0.1f);
-  net->output_weight.resize(2 * size_t(hidden));
+  net->output_weight.resize(2 * size_t(hidden) * outputs);
   const float range = 1.0f / std::sqrt(static_cast<float>(2 * hidden));
   for (float& w : net->output_weight) w = range * random_unit(&state);
-  net->output_bias = 0;
+  net->output_bias.assign(outputs, 0);
 }
 
 train_result_t train_fit(const std::vector<uint8_t>& records, const train_config_t* config,
@@ -332,10 +349,10 @@ train_result_t train_fit(const std::vector<uint8_t>& records, const train_config
 
   const int threads = config->threads;
   std::vector<gradient_t> grads(threads);
-  for (gradient_t& g : grads) gradient_size(&g, net->hidden);
+  for (gradient_t& g : grads) gradient_size(&g, net->hidden, net->outputs);
   adam_t adam;
-  const size_t params =
-      net->feature_weight.size() + net->hidden_bias.size() + net->output_weight.size() + 1;
+  const size_t params = net->feature_weight.size() + net->hidden_bias.size() +
+                        net->output_weight.size() + net->output_bias.size();
   adam.m.assign(params, 0);
   adam.v.assign(params, 0);
   adam.step = 0;
@@ -395,13 +412,14 @@ double train_net_eval(const train_net_t* net, const datagen_position_t* position
   sample_t sample;
   sample_decode(record, &config, &sample);
   gradient_t g;
-  gradient_size(&g, net->hidden);
+  gradient_size(&g, net->hidden, net->outputs);
   return double(forward(net, &sample, &g)) * scale;
 }
 
 void train_quantise(const train_net_t* net, int scale, network_t* out) {
   const int h = net->hidden;
   out->hidden = h;
+  out->outputs = net->outputs;
   out->qa = 255;
   out->qb = 64;
   out->scale = scale;
@@ -412,8 +430,13 @@ void train_quantise(const train_net_t* net, int scale, network_t* out) {
   for (int i = 0; i < NetworkInputs * h; i++)
     out->feature_weight[i] = q16(net->feature_weight[i], 255);
   for (int j = 0; j < h; j++) out->hidden_bias[j] = q16(net->hidden_bias[j], 255);
-  for (int j = 0; j < 2 * h; j++) out->output_weight[j] = q16(net->output_weight[j], 64);
-  out->output_bias = static_cast<int32_t>(std::lround(double(net->output_bias) * 255 * 64));
+  memset(out->output_weight, 0, sizeof out->output_weight);
+  memset(out->output_bias, 0, sizeof out->output_bias);
+  for (int o = 0; o < net->outputs; o++) {
+    const float* w = &net->output_weight[size_t(o) * 2 * h];
+    for (int j = 0; j < 2 * h; j++) out->output_weight[o][j] = q16(w[j], 64);
+    out->output_bias[o] = static_cast<int32_t>(std::lround(double(net->output_bias[o]) * 255 * 64));
+  }
   out->checksum = 0;
 }
 
@@ -449,15 +472,15 @@ int train_run(const train_config_t* config) {
   }
   if (!config->quiet) {
     printf(
-        "train: %lld positions, 768x%d network, %d epochs of batches of %d, lr %g (x%g every "
+        "train: %lld positions, 768x%d network%s, %d epochs of batches of %d, lr %g (x%g every "
         "%d epochs), lambda %g, %d threads, seed %llu\n",
-        count, config->hidden, config->epochs, config->batch, config->lr, config->lr_gamma,
-        config->lr_step, config->lambda, config->threads,
-        static_cast<unsigned long long>(config->seed));
+        count, config->hidden, config->buckets > 1 ? " with 8 output buckets" : "", config->epochs,
+        config->batch, config->lr, config->lr_gamma, config->lr_step, config->lambda,
+        config->threads, static_cast<unsigned long long>(config->seed));
     fflush(stdout);
   }
   train_net_t net;
-  train_net_init(&net, config->hidden, config->seed);
+  train_net_init(&net, config->hidden, config->buckets, config->seed);
   const train_result_t result = train_fit(records, config, &net);
 
   static network_t quantised;  // too large for the stack

@@ -1,7 +1,8 @@
 // quillfin-tool train: trains the evaluation network on datagen's records and writes it
 // as an integer network file. The float network has the engine's shape (768 inputs per
 // perspective, `hidden` units per perspective sharing their weights, clipped ReLU to
-// 0 .. 1, one output y with y x scale the centipawn value). Loss: the mean of
+// 0 .. 1, one output y with y x scale the centipawn value, or 8 output heads of which a
+// position's material bucket picks the one that evaluates it and learns from it). Loss: the mean of
 // (sigmoid(y) - target)^2, target = lambda x sigmoid(score / scale) + (1 - lambda) x the
 // game's result (0, 1/2 or 1). Adam over batches, several threads, a learning rate that
 // drops by `lr_gamma` every `lr_step` epochs, a held-out share for validation.
@@ -22,6 +23,7 @@ struct train_config_t {
   std::vector<std::string> data;  // record files
   std::string out;                // network file, or a folder for a file named by checksum
   int hidden;
+  int buckets;  // output heads: 1, or NetworkOutputsMax chosen by the number of men
   int epochs;
   int batch;
   float lr;
@@ -37,11 +39,11 @@ struct train_config_t {
 };
 
 // The float network: feature weights [768][hidden], hidden biases, output weights
-// [2 x hidden], output bias.
+// [outputs][2 x hidden], output biases [outputs].
 struct train_net_t {
   int hidden;
-  std::vector<float> feature_weight, hidden_bias, output_weight;
-  float output_bias;
+  int outputs;
+  std::vector<float> feature_weight, hidden_bias, output_weight, output_bias;
 };
 
 struct train_result_t {
@@ -52,8 +54,8 @@ struct train_result_t {
 
 void train_default_config(train_config_t* config);
 bool train_parse_args(int argc, char** argv, train_config_t* config);
-// A network with seeded random weights.
-void train_net_init(train_net_t* net, int hidden, uint64_t seed);
+// A network of `outputs` heads (1 or NetworkOutputsMax) with seeded random weights.
+void train_net_init(train_net_t* net, int hidden, int outputs, uint64_t seed);
 // Trains `net` on the records (DatagenRecordSize bytes each, all valid).
 train_result_t train_fit(const std::vector<uint8_t>& records, const train_config_t* config,
                          train_net_t* net);

@@ -263,11 +263,11 @@ TEST(Simd, EveryPathGivesTheSameValues) {
     static int16_t values[2][NetworkHiddenMax];
     SimdPath = SimdPlain;
     nnue_refresh(board.get(), values);
-    const int expected = nnue_output(values, board->turn);
+    const int expected = nnue_output(values, board->turn, 0);
     for (int path = SimdPlain + 1; path <= best; path++) {
       SimdPath = path;
       nnue_refresh(board.get(), values);
-      EXPECT_EQ(nnue_output(values, board->turn), expected) << fen << " path " << path;
+      EXPECT_EQ(nnue_output(values, board->turn, 0), expected) << fen << " path " << path;
     }
   }
   SimdPath = best;

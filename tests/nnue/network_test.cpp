@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "nnue/network.h"
 #include "eval/nnue.h"
+#include "nnue/network.h"
 #include "nnue/nnue_support.h"
 
 namespace {
@@ -35,11 +35,41 @@ TEST(NetworkFile, RoundTripsEveryWeight) {
   EXPECT_EQ(0, memcmp(ReadBack.feature_weight, Original.feature_weight, 2 * NetworkInputs * 32));
   EXPECT_EQ(0, memcmp(ReadBack.hidden_bias, Original.hidden_bias, 2 * 32));
   EXPECT_EQ(0, memcmp(ReadBack.output_weight, Original.output_weight, 2 * 64));
-  EXPECT_EQ(ReadBack.output_bias, Original.output_bias);
+  EXPECT_EQ(ReadBack.output_bias[0], Original.output_bias[0]);
   EXPECT_EQ(ReadBack.checksum,
             network_checksum(reinterpret_cast<const uint8_t*>(bytes.data()) + NetworkHeaderSize,
                              bytes.size() - NetworkHeaderSize));
   EXPECT_EQ(network_file_name(0x0123456789ABCDEFULL), "quillfin-0123456789ab.nnue");
+}
+
+TEST(NetworkFile, RoundTripsEveryHeadOfAnEightBucketNetwork) {
+  nnue_random_network(&Original, 48, 9, NetworkOutputsMax);
+  const std::string bytes = network_write(&Original);
+  EXPECT_EQ(bytes.size(), size_t(NetworkHeaderSize) + 2 * (768 * 48 + 48 + 8 * 2 * 48) + 8 * 4);
+  char error[NetworkErrorSize];
+  ASSERT_TRUE(
+      network_read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &ReadBack, error))
+      << error;
+  EXPECT_EQ(ReadBack.outputs, NetworkOutputsMax);
+  EXPECT_EQ(0, memcmp(ReadBack.feature_weight, Original.feature_weight, 2 * NetworkInputs * 48));
+  for (int o = 0; o < NetworkOutputsMax; o++) {
+    EXPECT_EQ(0, memcmp(ReadBack.output_weight[o], Original.output_weight[o], 2 * 2 * 48))
+        << "head " << o;
+    EXPECT_EQ(ReadBack.output_bias[o], Original.output_bias[o]) << "head " << o;
+  }
+  // The heads differ, so a head written in another's place would show above.
+  EXPECT_NE(0, memcmp(Original.output_weight[0], Original.output_weight[7], 2 * 2 * 48));
+  EXPECT_EQ(network_write(&ReadBack), bytes);
+
+  // A one-output network read after it keeps none of its heads.
+  nnue_random_network(&Original, 48, 10);
+  const std::string one = network_write(&Original);
+  ASSERT_TRUE(
+      network_read(reinterpret_cast<const uint8_t*>(one.data()), one.size(), &ReadBack, error))
+      << error;
+  EXPECT_EQ(ReadBack.outputs, 1);
+  EXPECT_EQ(ReadBack.output_bias[7], 0);
+  EXPECT_EQ(network_write(&ReadBack), one);
 }
 
 TEST(NetworkFile, RefusesDamagedFilesAndKeepsTheNetworkInUse) {
@@ -61,7 +91,9 @@ TEST(NetworkFile, RefusesDamagedFilesAndKeepsTheNetworkInUse) {
       {"other inputs", with_field(good, 8, 640), "shape"},
       {"hidden not a multiple of 16", with_field(good, 12, 33), "shape"},
       {"hidden too large", with_field(good, 12, 1024), "shape"},
-      {"two outputs", with_field(good, 16, 2), "shape"},
+      {"two outputs", with_field(good, 16, 2), "1 or 8 outputs"},
+      {"no output", with_field(good, 16, 0), "1 or 8 outputs"},
+      {"eight outputs over one output's payload", with_field(good, 16, 8), "payload"},
       {"a flipped payload bit", flipped, "checksum"},
   };
   ASSERT_TRUE(nnue_use_random_network(16, 3));

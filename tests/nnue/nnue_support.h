@@ -22,20 +22,23 @@ struct rng_t {
   }
 };
 
-// A network of the given hidden size with weights drawn from `seed`, in ranges that a
-// trained network stays inside (so that no sum wraps).
-inline void nnue_random_network(network_t* net, int hidden, uint64_t seed) {
+// A network of the given hidden size and outputs with weights drawn from `seed`, in ranges
+// that a trained network stays inside (so that no sum wraps).
+inline void nnue_random_network(network_t* net, int hidden, uint64_t seed, int outputs = 1) {
   rng_t rng{seed};
   auto next = [&rng](int range) { return rng.below(2 * range + 1) - range; };
   net->hidden = hidden;
+  net->outputs = outputs;
   net->qa = 255;
   net->qb = 64;
   net->scale = 400;
   for (int i = 0; i < NetworkInputs * hidden; i++)
     net->feature_weight[i] = static_cast<int16_t>(next(120));
   for (int j = 0; j < hidden; j++) net->hidden_bias[j] = static_cast<int16_t>(next(200));
-  for (int j = 0; j < 2 * hidden; j++) net->output_weight[j] = static_cast<int16_t>(next(127));
-  net->output_bias = next(5000);
+  for (int o = 0; o < outputs; o++) {
+    for (int j = 0; j < 2 * hidden; j++) net->output_weight[o][j] = static_cast<int16_t>(next(127));
+  }
+  for (int o = 0; o < outputs; o++) net->output_bias[o] = next(5000);
   net->checksum = 0;
 }
 

@@ -1,6 +1,7 @@
 // The trainer: on positions whose score is a known linear function of the material it
 // learns that function, and the integer network it writes evaluates within 4 centipawns
-// on average (16 at most) of the float one, in the engine itself.
+// on average (16 at most) of the float one, in the engine itself. With eight output
+// buckets it fits a score that depends on the stage of the game, which one head does not.
 #include "tools/train.h"
 
 #include <gtest/gtest.h>
@@ -26,60 +27,93 @@ struct synthetic_t {
   std::vector<datagen_position_t> positions;
 };
 
+// Puts `piece` on a random empty square of `grid` (a pawn off the first and last ranks).
+void place(rng_t* rng, char grid[64], char piece) {
+  const bool pawn = piece == 'P' || piece == 'p';
+  while (true) {
+    const int sq = pawn ? 8 + rng->below(48) : rng->below(64);
+    if (grid[sq] == '.') {
+      grid[sq] = piece;
+      return;
+    }
+  }
+}
+
+// Adds the position of `grid` with `score` (the side to move's view) to the set when it is
+// legal.
+void add_position(const char grid[64], bool white_to_move, int score, synthetic_t* set) {
+  std::string fen;
+  for (int rank = 7; rank >= 0; rank--) {
+    int empty = 0;
+    for (int file = 0; file < 8; file++) {
+      const char c = grid[rank * 8 + file];
+      if (c == '.') {
+        empty++;
+        continue;
+      }
+      if (empty > 0) fen += static_cast<char>('0' + empty);
+      empty = 0;
+      fen += c;
+    }
+    if (empty > 0) fen += static_cast<char>('0' + empty);
+    if (rank > 0) fen += '/';
+  }
+  fen += white_to_move ? " w - - 0 1" : " b - - 0 1";
+  std::unique_ptr<board_t> board(new board_t);
+  int error_pos;
+  if (!board_from_fen_checked(board.get(), fen.c_str(), &error_pos)) return;
+  datagen_position_t position;
+  datagen_position_from_board(board.get(), score, DatagenDraw, &position);
+  uint8_t record[DatagenRecordSize];
+  datagen_pack(&position, record);
+  set->records.insert(set->records.end(), record, record + DatagenRecordSize);
+  set->fens.push_back(fen);
+  set->positions.push_back(position);
+}
+
 // Legal positions of two kings and a few random men; the score is the side to move's
 // material lead, the result a draw (the loss then weighs the score alone).
 void synthetic_set(int count, uint64_t seed, synthetic_t* set) {
   rng_t rng = {seed};
-  std::unique_ptr<board_t> board(new board_t);
   while (static_cast<int>(set->positions.size()) < count) {
     char grid[64];
     for (char& c : grid) c = '.';
-    auto place = [&](char piece, bool pawn) {
-      while (true) {
-        const int sq = pawn ? 8 + rng.below(48) : rng.below(64);
-        if (grid[sq] == '.') {
-          grid[sq] = piece;
-          return;
-        }
-      }
-    };
-    place('K', false);
-    place('k', false);
+    place(&rng, grid, 'K');
+    place(&rng, grid, 'k');
     const int men = rng.below(10);
     int lead = 0;
     for (int i = 0; i < men; i++) {
       const int kind = rng.below(5);
       const bool white = rng.below(2) == 0;
-      place((white ? "PNBRQ" : "pnbrq")[kind], kind == 0);
+      place(&rng, grid, (white ? "PNBRQ" : "pnbrq")[kind]);
       lead += white ? MaterialValue[kind] : -MaterialValue[kind];
     }
     const bool white_to_move = rng.below(2) == 0;
-    std::string fen;
-    for (int rank = 7; rank >= 0; rank--) {
-      int empty = 0;
-      for (int file = 0; file < 8; file++) {
-        const char c = grid[rank * 8 + file];
-        if (c == '.') {
-          empty++;
-          continue;
-        }
-        if (empty > 0) fen += static_cast<char>('0' + empty);
-        empty = 0;
-        fen += c;
-      }
-      if (empty > 0) fen += static_cast<char>('0' + empty);
-      if (rank > 0) fen += '/';
+    add_position(grid, white_to_move, white_to_move ? lead : -lead, set);
+  }
+}
+
+// Legal positions of even material, 2 to 32 men (each man of White's matched by one of the
+// same kind for Black); the score is +200 for the side to move when the position's bucket
+// is even and -200 when it is odd, so that it flips sign every four men.
+void staged_set(int count, uint64_t seed, synthetic_t* set) {
+  rng_t rng = {seed};
+  while (static_cast<int>(set->positions.size()) < count) {
+    char grid[64];
+    for (char& c : grid) c = '.';
+    place(&rng, grid, 'K');
+    place(&rng, grid, 'k');
+    const int pairs = rng.below(16);
+    int pawns = 0;
+    for (int i = 0; i < pairs; i++) {
+      int kind = rng.below(5);
+      if (kind == 0 && ++pawns > 8) kind = 1;  // at most eight pawns a side
+      place(&rng, grid, "PNBRQ"[kind]);
+      place(&rng, grid, "pnbrq"[kind]);
     }
-    fen += white_to_move ? " w - - 0 1" : " b - - 0 1";
-    int error_pos;
-    if (!board_from_fen_checked(board.get(), fen.c_str(), &error_pos)) continue;
-    datagen_position_t position;
-    datagen_position_from_board(board.get(), white_to_move ? lead : -lead, DatagenDraw, &position);
-    uint8_t record[DatagenRecordSize];
-    datagen_pack(&position, record);
-    set->records.insert(set->records.end(), record, record + DatagenRecordSize);
-    set->fens.push_back(fen);
-    set->positions.push_back(position);
+    const bool white_to_move = rng.below(2) == 0;
+    add_position(grid, white_to_move,
+                 network_bucket(NetworkOutputsMax, 2 + 2 * pairs) % 2 == 0 ? 200 : -200, set);
   }
 }
 
@@ -103,7 +137,7 @@ TEST(Trainer, LearnsALinearFunctionOfTheMaterialAndQuantisesClosely) {
   config.quiet = true;
 
   train_net_t net;
-  train_net_init(&net, config.hidden, config.seed);
+  train_net_init(&net, config.hidden, 1, config.seed);
   double start_error = 0;
   for (const datagen_position_t& p : test.positions)
     start_error += std::fabs(train_net_eval(&net, &p, config.scale) - p.score);
@@ -159,11 +193,62 @@ TEST(Trainer, RepeatsWithTheSameSeedAndThreads) {
   config.threads = 3;
   config.quiet = true;
   train_net_t a, b;
-  train_net_init(&a, 16, 5);
-  train_net_init(&b, 16, 5);
+  train_net_init(&a, 16, 1, 5);
+  train_net_init(&b, 16, 1, 5);
   train_fit(set.records, &config, &a);
   train_fit(set.records, &config, &b);
   EXPECT_EQ(a.feature_weight, b.feature_weight);
   EXPECT_EQ(a.output_weight, b.output_weight);
   EXPECT_EQ(a.output_bias, b.output_bias);
+}
+
+TEST(Trainer, EightBucketsFitAScoreOfTheStageOfTheGameThatOneHeadDoesNot) {
+  startup_fill_tables();
+  nnue_init();
+  synthetic_t train, test;
+  staged_set(6000, 4, &train);
+  staged_set(300, 5, &test);
+  train_config_t config;
+  train_default_config(&config);
+  config.hidden = 16;
+  config.epochs = 12;
+  config.batch = 128;
+  config.lr = 0.003f;
+  config.lambda = 1;
+  config.threads = 2;
+  config.quiet = true;
+
+  train_net_t one, eight;
+  train_net_init(&one, config.hidden, 1, config.seed);
+  train_net_init(&eight, config.hidden, NetworkOutputsMax, config.seed);
+  const train_result_t one_result = train_fit(train.records, &config, &one);
+  const train_result_t eight_result = train_fit(train.records, &config, &eight);
+  EXPECT_LT(eight_result.train_loss, 1e-4);
+  EXPECT_LT(eight_result.validation_loss, 2e-4);
+  EXPECT_GT(one_result.validation_loss, 20 * eight_result.validation_loss);
+
+  double error = 0;
+  for (const datagen_position_t& p : test.positions)
+    error += std::fabs(train_net_eval(&eight, &p, config.scale) - p.score);
+  error /= test.positions.size();
+  EXPECT_LT(error, 15) << "mean error in centipawns on new positions";
+
+  static network_t quantised;
+  train_quantise(&eight, config.scale, &quantised);
+  temp_file_t file(network_write(&quantised));
+  char message[NetworkErrorSize + 300];
+  ASSERT_TRUE(nnue_set_eval_file(file.path.c_str(), message)) << message;
+  std::unique_ptr<board_t> board(new board_t);
+  double worst = 0, mean = 0;
+  for (size_t i = 0; i < test.fens.size(); i++) {
+    board_from_fen(board.get(), test.fens[i].c_str());
+    const double diff = std::fabs(nnue_evaluate(board.get()) -
+                                  train_net_eval(&eight, &test.positions[i], config.scale));
+    worst = std::max(worst, diff);
+    mean += diff;
+  }
+  mean /= test.fens.size();
+  EXPECT_LE(mean, 4) << "mean quantisation error in centipawns";
+  EXPECT_LE(worst, 16) << "largest quantisation error in centipawns";
+  network_use_builtin();
 }
