@@ -71,15 +71,20 @@ void add_position(const char grid[64], bool white_to_move, int score, synthetic_
   set->positions.push_back(position);
 }
 
+// An empty board with the two kings on random squares.
+void place_kings(rng_t* rng, char grid[64]) {
+  for (int i = 0; i < 64; i++) grid[i] = '.';
+  place(rng, grid, 'K');
+  place(rng, grid, 'k');
+}
+
 // Legal positions of two kings and a few random men; the score is the side to move's
 // material lead, the result a draw (the loss then weighs the score alone).
 void synthetic_set(int count, uint64_t seed, synthetic_t* set) {
   rng_t rng = {seed};
   while (static_cast<int>(set->positions.size()) < count) {
     char grid[64];
-    for (char& c : grid) c = '.';
-    place(&rng, grid, 'K');
-    place(&rng, grid, 'k');
+    place_kings(&rng, grid);
     const int men = rng.below(10);
     int lead = 0;
     for (int i = 0; i < men; i++) {
@@ -100,9 +105,7 @@ void staged_set(int count, uint64_t seed, synthetic_t* set) {
   rng_t rng = {seed};
   while (static_cast<int>(set->positions.size()) < count) {
     char grid[64];
-    for (char& c : grid) c = '.';
-    place(&rng, grid, 'K');
-    place(&rng, grid, 'k');
+    place_kings(&rng, grid);
     const int pairs = rng.below(16);
     int pawns = 0;
     for (int i = 0; i < pairs; i++) {
@@ -117,6 +120,19 @@ void staged_set(int count, uint64_t seed, synthetic_t* set) {
   }
 }
 
+// A quiet run of the trainer: `hidden` units, `epochs` epochs of batches of `batch` on
+// `threads` threads, the rest as the tool's defaults.
+train_config_t small_config(int hidden, int epochs, int batch, int threads) {
+  train_config_t config;
+  train_default_config(&config);
+  config.hidden = hidden;
+  config.epochs = epochs;
+  config.batch = batch;
+  config.threads = threads;
+  config.quiet = true;
+  return config;
+}
+
 }  // namespace
 
 TEST(Trainer, LearnsALinearFunctionOfTheMaterialAndQuantisesClosely) {
@@ -125,16 +141,10 @@ TEST(Trainer, LearnsALinearFunctionOfTheMaterialAndQuantisesClosely) {
   synthetic_t train, test;
   synthetic_set(12000, 1, &train);
   synthetic_set(300, 2, &test);
-  train_config_t config;
-  train_default_config(&config);
-  config.hidden = 32;
-  config.epochs = 30;
-  config.batch = 256;
+  train_config_t config = small_config(32, 30, 256, 2);
   config.lr = 0.003f;
   config.lr_step = 12;
   config.lambda = 1;
-  config.threads = 2;
-  config.quiet = true;
 
   train_net_t net;
   train_net_init(&net, config.hidden, 1, config.seed);
@@ -185,13 +195,7 @@ TEST(Trainer, RepeatsWithTheSameSeedAndThreads) {
   startup_fill_tables();
   synthetic_t set;
   synthetic_set(2000, 3, &set);
-  train_config_t config;
-  train_default_config(&config);
-  config.hidden = 16;
-  config.epochs = 2;
-  config.batch = 128;
-  config.threads = 3;
-  config.quiet = true;
+  const train_config_t config = small_config(16, 2, 128, 3);
   train_net_t a, b;
   train_net_init(&a, 16, 1, 5);
   train_net_init(&b, 16, 1, 5);
@@ -208,15 +212,9 @@ TEST(Trainer, EightBucketsFitAScoreOfTheStageOfTheGameThatOneHeadDoesNot) {
   synthetic_t train, test;
   staged_set(6000, 4, &train);
   staged_set(300, 5, &test);
-  train_config_t config;
-  train_default_config(&config);
-  config.hidden = 16;
-  config.epochs = 12;
-  config.batch = 128;
+  train_config_t config = small_config(16, 12, 128, 2);
   config.lr = 0.003f;
   config.lambda = 1;
-  config.threads = 2;
-  config.quiet = true;
 
   train_net_t one, eight;
   train_net_init(&one, config.hidden, 1, config.seed);
