@@ -38,7 +38,7 @@ struct network_t {
   uint64_t checksum;
   alignas(64) int16_t feature_weight[NetworkInputs * NetworkHiddenMax];  // [input][hidden]
   alignas(64) int16_t hidden_bias[NetworkHiddenMax];
-  alignas(64) int16_t output_weight[NetworkOutputsMax][2 * NetworkHiddenMax];  // [head][2 x hidden]
+  alignas(64) int16_t output_weight[NetworkOutputsMax][2 * NetworkHiddenMax];  // [head][2 x H]
   int32_t output_bias[NetworkOutputsMax];
 };
 

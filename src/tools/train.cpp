@@ -81,11 +81,6 @@ void gradient_size(gradient_t* g, int hidden, int outputs) {
   }
 }
 
-// The first output weight of the head that evaluates a sample.
-size_t head_offset(const train_net_t* net, const sample_t* sample) {
-  return size_t(network_bucket(net->outputs, sample->count)) * 2 * net->hidden;
-}
-
 // The network's output y for a sample through its bucket's head; leaves the accumulators
 // in g->acc[0] (side to move) and g->acc[1].
 float forward(const train_net_t* net, const sample_t* sample, gradient_t* g) {
@@ -100,7 +95,7 @@ float forward(const train_net_t* net, const sample_t* sample, gradient_t* g) {
     }
   }
   const int bucket = network_bucket(net->outputs, sample->count);
-  const size_t head = head_offset(net, sample);
+  const size_t head = size_t(bucket) * 2 * h;  // the head's first output weight
   float y = net->output_bias[bucket];
   for (int s = 0; s < 2; s++) {
     const float* acc = g->acc[s].data();
@@ -117,8 +112,9 @@ void backward(const train_net_t* net, const sample_t* sample, float y, gradient_
   const float error = p - sample->target;
   g->loss += double(error) * error;
   const float dy = 2 * error * p * (1 - p);
-  const size_t head = head_offset(net, sample);
-  g->output_bias[network_bucket(net->outputs, sample->count)] += dy;
+  const int bucket = network_bucket(net->outputs, sample->count);
+  const size_t head = size_t(bucket) * 2 * h;
+  g->output_bias[bucket] += dy;
   for (int s = 0; s < 2; s++) {
     const float* acc = g->acc[s].data();
     float* delta = g->delta[s].data();
