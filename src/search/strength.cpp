@@ -21,11 +21,12 @@ struct strength_anchor_t {
 };
 const strength_anchor_t StrengthAnchors[] = {
     {1350, 600, 115, StrengthWidth},
-    {1700, 3500, 60, StrengthWidth},
-    {1850, 10000, 45, StrengthWidth},
-    {2000, 75000, 10, StrengthWidth},
-    {2001, 25000, 0, 1},
-    {2150, 157000, 0, 1},
+    {1500, 820, 102, StrengthWidth},
+    {1700, 2650, 69, StrengthWidth},
+    {1850, 7000, 50, StrengthWidth},
+    {2000, 45000, 10, StrengthWidth},
+    {2001, 15000, 0, 1},
+    {2150, 100000, 0, 1},
     {2250, 200000, 0, 1},
     {StrengthEloMax, 1000000, 0, 1},
 };

@@ -49,12 +49,12 @@ TEST(StrengthPlan, WeakerLevelsSearchLessAndChooseMoreFreely) {
   EXPECT_FALSE(strength_plan(StrengthEloMax + 1000).limited);
 }
 
-// Levels between the anchors (1350: 600 nodes and 115 cp, 1700: 3500 and 60, 1850: 10000
-// and 45, 2000: 75000 and 10, each choosing among 4 lines; from 2001 one line: 2001: 25000
-// nodes, 2150: 157000, 2250: 200000, the full engine at 2300 beyond 1000000): the budget is
-// interpolated geometrically and the allowance linearly, both rounded to the nearest, and a
-// level searches as many lines as the anchor above it. The figures were worked out by hand
-// from those rules.
+// Levels between the anchors (1350: 600 nodes and 115 cp, 1500: 820 and 102, 1700: 2650
+// and 69, 1850: 7000 and 50, 2000: 45000 and 10, each choosing among 4 lines; from 2001 one
+// line: 2001: 15000 nodes, 2150: 100000, 2250: 200000, the full engine at 2350 beyond
+// 1000000): the budget is interpolated geometrically and the allowance linearly, both
+// rounded to the nearest, and a level searches as many lines as the anchor above it. The
+// figures were worked out apart from the engine from those rules.
 TEST(StrengthPlan, BudgetsAndAllowancesBetweenTheAnchors) {
   struct level_case_t {
     int elo;
@@ -63,11 +63,12 @@ TEST(StrengthPlan, BudgetsAndAllowancesBetweenTheAnchors) {
     int width;
   };
   const level_case_t cases[] = {
-      {1350, 600, 115, 4},  {1351, 603, 115, 4},  {1500, 1278, 91, 4},  {1699, 3482, 60, 4},
-      {1700, 3500, 60, 4},  {1701, 3525, 60, 4},  {1760, 5326, 54, 4},  {1849, 9930, 45, 4},
-      {1850, 10000, 45, 4}, {1851, 10135, 45, 4}, {1920, 25607, 29, 4}, {1999, 73999, 10, 4},
-      {2000, 75000, 10, 4}, {2001, 25000, 0, 1},  {2002, 25310, 0, 1},  {2150, 157000, 0, 1},
-      {2200, 177200, 0, 1}, {2250, 200000, 0, 1}, {2299, 968324, 0, 1},
+      {1350, 600, 115, 4},  {1351, 601, 115, 4},  {1420, 694, 109, 4},  {1500, 820, 102, 4},
+      {1501, 825, 102, 4},  {1600, 1474, 86, 4},  {1699, 2635, 69, 4},  {1700, 2650, 69, 4},
+      {1701, 2667, 69, 4},  {1760, 3908, 61, 4},  {1849, 6955, 50, 4},  {1850, 7000, 50, 4},
+      {1851, 7087, 50, 4},  {1920, 16681, 31, 4}, {1999, 44445, 10, 4}, {2000, 45000, 10, 4},
+      {2001, 15000, 0, 1},  {2002, 15192, 0, 1},  {2150, 100000, 0, 1}, {2200, 141421, 0, 1},
+      {2250, 200000, 0, 1}, {2300, 447214, 0, 1}, {2349, 984034, 0, 1},
   };
   for (const level_case_t& c : cases) {
     SCOPED_TRACE(c.elo);
@@ -295,7 +296,7 @@ const char SlowBuildOverhead[] = "10";
 // takes, with the increment) never runs out.
 TEST(StrengthGames, EveryMoveLegalAndWithinItsClock) {
   search_test_startup();
-  const int levels[] = {StrengthEloMin, 1500, 1700, 1900, 2050, 2300};
+  const int levels[] = {StrengthEloMin, 1500, 1700, 1900, 2050, StrengthEloMax};
   const long long start_ms = 2000, increment_ms = 20;
   for (int level : levels) {
     for (int round = 0; round < 2; round++) {
