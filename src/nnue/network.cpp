@@ -43,7 +43,7 @@ void put_i16(std::string* out, int16_t v) {
   out->push_back(static_cast<char>(u >> 8));
 }
 
-size_t payload_size(int hidden, int outputs) {
+constexpr size_t payload_size(int hidden, int outputs) {
   return 2 * (size_t(NetworkInputs) * hidden + hidden + 2 * size_t(hidden) * outputs) +
          4 * size_t(outputs);
 }
@@ -193,10 +193,7 @@ bool network_load(const char* name, char error[NetworkErrorSize]) {
   }
   // Read at most one byte more than the largest network, so that a huge file is refused
   // for its size without being read whole.
-  static uint8_t buffer[NetworkHeaderSize +
-                        2 * (NetworkInputs * NetworkHiddenMax + NetworkHiddenMax +
-                             2 * NetworkHiddenMax * NetworkOutputsMax) +
-                        4 * NetworkOutputsMax + 1];
+  static uint8_t buffer[NetworkHeaderSize + payload_size(NetworkHiddenMax, NetworkOutputsMax) + 1];
   const size_t size = fread(buffer, 1, sizeof buffer, file);
   fclose(file);
   if (!network_read(buffer, size, &NetworkScratch, error)) return false;

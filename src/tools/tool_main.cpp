@@ -41,9 +41,9 @@ const tool_command_t ToolCommands[] = {
      "[--threads N] [--games N] [--positions N] [--seed N] [--random-plies N] "
      "[--max-opening-score CP] [--score-limit CP] [--max-plies N] [--hash MB] [--progress S]"},
     {"train", tool_train,
-     "train --out FILE|FOLDER [--hidden N] [--buckets N] [--epochs N] [--batch N] [--lr X] [--lr-step N] "
-     "[--lr-gamma X] [--lambda X] [--validation X] [--threads N] [--seed N] [--scale N] "
-     "[--max-positions N] [--quiet] DATA..."},
+     "train --out FILE|FOLDER [--hidden N] [--buckets N] [--epochs N] [--batch N] [--lr X] "
+     "[--lr-step N] [--lr-gamma X] [--lambda X] [--validation X] [--threads N] [--seed N] "
+     "[--scale N] [--max-positions N] [--quiet] DATA..."},
 };
 
 int usage_all() {

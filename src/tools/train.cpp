@@ -68,6 +68,7 @@ struct gradient_t {
   std::vector<float> feature_weight, hidden_bias, output_weight, output_bias;
   double loss;
   std::vector<float> acc[2], delta[2];  // scratch per sample
+  int bucket;                           // ... and the head that evaluated it
 };
 
 void gradient_size(gradient_t* g, int hidden, int outputs) {
@@ -82,7 +83,7 @@ void gradient_size(gradient_t* g, int hidden, int outputs) {
 }
 
 // The network's output y for a sample through its bucket's head; leaves the accumulators
-// in g->acc[0] (side to move) and g->acc[1].
+// in g->acc[0] (side to move) and g->acc[1], and the bucket in g->bucket.
 float forward(const train_net_t* net, const sample_t* sample, gradient_t* g) {
   const int h = net->hidden;
   for (int s = 0; s < 2; s++) {
@@ -96,6 +97,7 @@ float forward(const train_net_t* net, const sample_t* sample, gradient_t* g) {
   }
   const int bucket = network_bucket(net->outputs, sample->count);
   const size_t head = size_t(bucket) * 2 * h;  // the head's first output weight
+  g->bucket = bucket;
   float y = net->output_bias[bucket];
   for (int s = 0; s < 2; s++) {
     const float* acc = g->acc[s].data();
@@ -105,16 +107,16 @@ float forward(const train_net_t* net, const sample_t* sample, gradient_t* g) {
   return y;
 }
 
-// Adds one sample's loss and gradient; of the output heads only the sample's has one.
+// Adds one sample's loss and gradient, after forward() on it; of the output heads only
+// the sample's has one.
 void backward(const train_net_t* net, const sample_t* sample, float y, gradient_t* g) {
   const int h = net->hidden;
   const float p = sigmoid(y);
   const float error = p - sample->target;
   g->loss += double(error) * error;
   const float dy = 2 * error * p * (1 - p);
-  const int bucket = network_bucket(net->outputs, sample->count);
-  const size_t head = size_t(bucket) * 2 * h;
-  g->output_bias[bucket] += dy;
+  const size_t head = size_t(g->bucket) * 2 * h;
+  g->output_bias[g->bucket] += dy;
   for (int s = 0; s < 2; s++) {
     const float* acc = g->acc[s].data();
     float* delta = g->delta[s].data();

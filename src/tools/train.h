@@ -2,8 +2,8 @@
 // as an integer network file. The float network has the engine's shape (768 inputs per
 // perspective, `hidden` units per perspective sharing their weights, clipped ReLU to
 // 0 .. 1, one output y with y x scale the centipawn value, or 8 output heads of which a
-// position's material bucket picks the one that evaluates it and learns from it). Loss: the mean of
-// (sigmoid(y) - target)^2, target = lambda x sigmoid(score / scale) + (1 - lambda) x the
+// position's material bucket picks the one that evaluates it and learns from it). Loss: the
+// mean of (sigmoid(y) - target)^2, target = lambda x sigmoid(score / scale) + (1 - lambda) x the
 // game's result (0, 1/2 or 1). Adam over batches, several threads, a learning rate that
 // drops by `lr_gamma` every `lr_step` epochs, a held-out share for validation.
 #pragma once
