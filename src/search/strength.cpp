@@ -20,13 +20,13 @@ struct strength_anchor_t {
   int width;
 };
 const strength_anchor_t StrengthAnchors[] = {
-    {1350, 600, 115, StrengthWidth},
+    {1350, 340, 126, StrengthWidth},
     {1500, 820, 102, StrengthWidth},
-    {1700, 2650, 69, StrengthWidth},
-    {1850, 7000, 50, StrengthWidth},
+    {1700, 2200, 74, StrengthWidth},
+    {1850, 5300, 54, StrengthWidth},
     {2000, 45000, 10, StrengthWidth},
     {2001, 15000, 0, 1},
-    {2150, 100000, 0, 1},
+    {2150, 70000, 0, 1},
     {2250, 200000, 0, 1},
     {StrengthEloMax, 1000000, 0, 1},
 };

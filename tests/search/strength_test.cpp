@@ -49,9 +49,9 @@ TEST(StrengthPlan, WeakerLevelsSearchLessAndChooseMoreFreely) {
   EXPECT_FALSE(strength_plan(StrengthEloMax + 1000).limited);
 }
 
-// Levels between the anchors (1350: 600 nodes and 115 cp, 1500: 820 and 102, 1700: 2650
-// and 69, 1850: 7000 and 50, 2000: 45000 and 10, each choosing among 4 lines; from 2001 one
-// line: 2001: 15000 nodes, 2150: 100000, 2250: 200000, the full engine at 2350 beyond
+// Levels between the anchors (1350: 340 nodes and 126 cp, 1500: 820 and 102, 1700: 2200
+// and 74, 1850: 5300 and 54, 2000: 45000 and 10, each choosing among 4 lines; from 2001 one
+// line: 2001: 15000 nodes, 2150: 70000, 2250: 200000, the full engine at 2350 beyond
 // 1000000): the budget is interpolated geometrically and the allowance linearly, both
 // rounded to the nearest, and a level searches as many lines as the anchor above it. The
 // figures were worked out apart from the engine from those rules.
@@ -63,11 +63,11 @@ TEST(StrengthPlan, BudgetsAndAllowancesBetweenTheAnchors) {
     int width;
   };
   const level_case_t cases[] = {
-      {1350, 600, 115, 4},  {1351, 601, 115, 4},  {1420, 694, 109, 4},  {1500, 820, 102, 4},
-      {1501, 825, 102, 4},  {1600, 1474, 86, 4},  {1699, 2635, 69, 4},  {1700, 2650, 69, 4},
-      {1701, 2667, 69, 4},  {1760, 3908, 61, 4},  {1849, 6955, 50, 4},  {1850, 7000, 50, 4},
-      {1851, 7087, 50, 4},  {1920, 16681, 31, 4}, {1999, 44445, 10, 4}, {2000, 45000, 10, 4},
-      {2001, 15000, 0, 1},  {2002, 15192, 0, 1},  {2150, 100000, 0, 1}, {2200, 141421, 0, 1},
+      {1350, 340, 126, 4},  {1351, 342, 126, 4},  {1420, 513, 115, 4},  {1500, 820, 102, 4},
+      {1501, 824, 102, 4},  {1600, 1343, 88, 4},  {1699, 2189, 74, 4},  {1700, 2200, 74, 4},
+      {1701, 2213, 74, 4},  {1760, 3127, 66, 4},  {1849, 5269, 54, 4},  {1850, 5300, 54, 4},
+      {1851, 5376, 54, 4},  {1920, 14381, 33, 4}, {1999, 44363, 10, 4}, {2000, 45000, 10, 4},
+      {2001, 15000, 0, 1},  {2002, 15156, 0, 1},  {2150, 70000, 0, 1},  {2200, 118322, 0, 1},
       {2250, 200000, 0, 1}, {2300, 447214, 0, 1}, {2349, 984034, 0, 1},
   };
   for (const level_case_t& c : cases) {
