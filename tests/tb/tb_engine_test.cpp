@@ -549,14 +549,17 @@ TEST_F(TablebaseEngine, TbhitsCountTheProbesOfATableRoot) {
 // own window: with the table scores as the window, every reply of a later move had to
 // prove that it did not mate, and KQvK at depth 12 took more than five times the nodes.
 // The trees differ (fewer root moves, another order), so the counts are compared with a
-// margin that the old fault exceeded many times over. The classic search: the default
-// search's pruning makes its tree at one depth vary by more than that margin with the
-// root's move set.
+// margin that the old fault exceeded many times over. The classic search with the
+// hand-written evaluation: the default search's pruning makes its tree at one depth vary by
+// more than that margin with the root's move set, and with the network the classic tree
+// moves with every new network (the fault was found, and is caught, without either).
 TEST_F(TablebaseEngine, TablesDoNotMakeAWonEndingCostlierToSearch) {
   auto nodes = [](const char* path, const char* fen) {
     long long count = -1;
     for (const std::string& line :
-         search_lines(path, fen, "setoption name Classic Search value true\ngo depth 12")) {
+         search_lines(path, fen,
+                      "setoption name Classic Search value true\n"
+                      "setoption name Use NNUE value false\ngo depth 12")) {
       if (line.rfind("info depth 12 ", 0) == 0 && line.find(" nodes ") != std::string::npos)
         count = atoll(word_after(line, "nodes").c_str());
     }
