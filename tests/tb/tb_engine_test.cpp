@@ -552,7 +552,7 @@ TEST_F(TablebaseEngine, TbhitsCountTheProbesOfATableRoot) {
 // margin that the old fault exceeded many times over. The classic search with the
 // hand-written evaluation: the default search's pruning makes its tree at one depth vary by
 // more than that margin with the root's move set, and with the network the classic tree
-// moves with every new network (the fault was found, and is caught, without either).
+// moves with every new network (the fault was found with neither).
 TEST_F(TablebaseEngine, TablesDoNotMakeAWonEndingCostlierToSearch) {
   auto nodes = [](const char* path, const char* fen) {
     long long count = -1;
