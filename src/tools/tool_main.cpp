@@ -43,7 +43,7 @@ const tool_command_t ToolCommands[] = {
     {"train", tool_train,
      "train --out FILE|FOLDER [--hidden N] [--buckets N] [--epochs N] [--batch N] [--lr X] "
      "[--lr-step N] [--lr-gamma X] [--lambda X] [--validation X] [--threads N] [--seed N] "
-     "[--scale N] [--max-positions N] [--quiet] DATA..."},
+     "[--scale N] [--max-positions N] [--init NETFILE] [--quiet] DATA..."},
 };
 
 int usage_all() {

@@ -265,6 +265,7 @@ void train_default_config(train_config_t* config) {
   config->scale = 400;
   config->max_positions = 0;
   config->quiet = false;
+  config->init.clear();
 }
 
 bool train_parse_args(int argc, char** argv, train_config_t* config) {
@@ -311,6 +312,8 @@ bool train_parse_args(int argc, char** argv, train_config_t* config) {
     } else if (strcmp(arg, "--max-positions") == 0 && has_value &&
                tool_read_long(argv[++i], 1, 1LL << 40, &v)) {
       config->max_positions = v;
+    } else if (strcmp(arg, "--init") == 0 && has_value) {
+      config->init = argv[++i];
     } else if (strcmp(arg, "--quiet") == 0) {
       config->quiet = true;
     } else if (arg[0] == '-' && arg[1] == '-') {
@@ -333,6 +336,28 @@ void train_net_init(train_net_t* net, int hidden, int outputs, uint64_t seed) {
   const float range = 1.0f / std::sqrt(static_cast<float>(2 * hidden));
   for (float& w : net->output_weight) w = range * random_unit(&state);
   net->output_bias.assign(outputs, 0);
+}
+
+bool train_net_from_network(const network_t* in, train_net_t* net, char error[NetworkErrorSize]) {
+  if (in->qa != 255 || in->qb != 64) {
+    snprintf(error, NetworkErrorSize, "its units are qa %d, qb %d; the trainer's are 255 and 64",
+             in->qa, in->qb);
+    return false;
+  }
+  const int h = in->hidden;
+  net->hidden = h;
+  net->outputs = in->outputs;
+  net->feature_weight.resize(size_t(NetworkInputs) * h);
+  for (int i = 0; i < NetworkInputs * h; i++) net->feature_weight[i] = in->feature_weight[i] / 255.0f;
+  net->hidden_bias.resize(h);
+  for (int j = 0; j < h; j++) net->hidden_bias[j] = in->hidden_bias[j] / 255.0f;
+  net->output_weight.resize(2 * size_t(h) * in->outputs);
+  for (int o = 0; o < in->outputs; o++) {
+    for (int j = 0; j < 2 * h; j++) net->output_weight[size_t(o) * 2 * h + j] = in->output_weight[o][j] / 64.0f;
+  }
+  net->output_bias.resize(in->outputs);
+  for (int o = 0; o < in->outputs; o++) net->output_bias[o] = static_cast<float>(in->output_bias[o] / (255.0 * 64.0));
+  return true;
 }
 
 train_result_t train_fit(const std::vector<uint8_t>& records, const train_config_t* config,
@@ -468,17 +493,34 @@ int train_run(const train_config_t* config) {
     fprintf(stderr, "train: no positions\n");
     return 1;
   }
+  // Going on from a network: its shape and scale are the ones trained, whatever the
+  // settings say (the tool's own network is the loader's scratch; training does not use it).
+  train_net_t net;
+  train_config_t settings = *config;
+  if (!settings.init.empty()) {
+    char error[NetworkErrorSize];
+    if (!network_load(settings.init.c_str(), error) ||
+        !train_net_from_network(&Network, &net, error)) {
+      fprintf(stderr, "train: cannot start from %s: %s\n", settings.init.c_str(), error);
+      return 1;
+    }
+    settings.hidden = net.hidden;
+    settings.buckets = net.outputs;
+    settings.scale = Network.scale;
+  } else {
+    train_net_init(&net, settings.hidden, settings.buckets, settings.seed);
+  }
+  config = &settings;
   if (!config->quiet) {
     printf(
         "train: %lld positions, 768x%d network%s, %d epochs of batches of %d, lr %g (x%g every "
-        "%d epochs), lambda %g, %d threads, seed %llu\n",
+        "%d epochs), lambda %g, %d threads, seed %llu%s%s\n",
         count, config->hidden, config->buckets > 1 ? " with 8 output buckets" : "", config->epochs,
         config->batch, config->lr, config->lr_gamma, config->lr_step, config->lambda,
-        config->threads, static_cast<unsigned long long>(config->seed));
+        config->threads, static_cast<unsigned long long>(config->seed),
+        config->init.empty() ? "" : ", from ", config->init.c_str());
     fflush(stdout);
   }
-  train_net_t net;
-  train_net_init(&net, config->hidden, config->buckets, config->seed);
   const train_result_t result = train_fit(records, config, &net);
 
   static network_t quantised;  // too large for the stack

@@ -36,6 +36,7 @@ struct train_config_t {
   int scale;
   long long max_positions;  // 0: all of them
   bool quiet;               // no progress lines
+  std::string init;         // a network file to go on training from ("": random weights)
 };
 
 // The float network: feature weights [768][hidden], hidden biases, output weights
@@ -56,6 +57,10 @@ void train_default_config(train_config_t* config);
 bool train_parse_args(int argc, char** argv, train_config_t* config);
 // A network of `outputs` heads (1 or NetworkOutputsMax) with seeded random weights.
 void train_net_init(train_net_t* net, int hidden, int outputs, uint64_t seed);
+// The float network of an integer one that the trainer wrote (qa 255, qb 64): the inverse
+// of train_quantise, so that quantising it again gives back the same weights. False, with
+// the reason in `error`, for a network of other units.
+bool train_net_from_network(const network_t* in, train_net_t* net, char error[NetworkErrorSize]);
 // Trains `net` on the records (DatagenRecordSize bytes each, all valid).
 train_result_t train_fit(const std::vector<uint8_t>& records, const train_config_t* config,
                          train_net_t* net);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/fen.h"
@@ -248,5 +249,60 @@ TEST(Trainer, EightBucketsFitAScoreOfTheStageOfTheGameThatOneHeadDoesNot) {
   mean /= test.fens.size();
   EXPECT_LE(mean, 4) << "mean quantisation error in centipawns";
   EXPECT_LE(worst, 16) << "largest quantisation error in centipawns";
+  network_use_builtin();
+}
+
+// Training can go on from a network file: the file's weights come back exactly (quantising
+// them again gives the same file), and a run that starts from a trained network keeps what
+// it knew, in that network's shape whatever the settings say.
+TEST(Trainer, GoesOnFromANetworkFileWithItsWeightsAndShape) {
+  startup_fill_tables();
+  nnue_init();
+  synthetic_t train, test;
+  staged_set(6000, 6, &train);
+  staged_set(300, 7, &test);
+  train_config_t config = small_config(16, 12, 128, 2);
+  config.lr = 0.003f;
+  config.lambda = 1;
+  train_net_t trained;
+  train_net_init(&trained, config.hidden, NetworkOutputsMax, config.seed);
+  train_fit(train.records, &config, &trained);
+  static network_t quantised, again;
+  train_quantise(&trained, config.scale, &quantised);
+  const std::string bytes = network_write(&quantised);
+
+  train_net_t restored;
+  char error[NetworkErrorSize];
+  ASSERT_TRUE(train_net_from_network(&quantised, &restored, error)) << error;
+  train_quantise(&restored, config.scale, &again);
+  EXPECT_EQ(network_write(&again), bytes);
+
+  // One epoch at a tiny learning rate from the file, and one from random weights.
+  temp_file_t start(bytes), data(std::string(train.records.begin(), train.records.end()));
+  temp_file_t from_file(""), from_nothing("");
+  auto run = [&](const temp_file_t& out, const std::string& init) {
+    train_config_t settings = small_config(256, 1, 128, 2);
+    settings.lr = 1e-6f;
+    settings.lambda = 1;
+    settings.data = {data.path};
+    settings.out = out.path;
+    settings.init = init;
+    EXPECT_EQ(train_run(&settings), 0);
+    char message[NetworkErrorSize];
+    EXPECT_TRUE(network_load(out.path.c_str(), message)) << message;
+    train_net_t net;
+    EXPECT_TRUE(train_net_from_network(&Network, &net, message)) << message;
+    double error_cp = 0;
+    for (const datagen_position_t& p : test.positions)
+      error_cp += std::fabs(train_net_eval(&net, &p, config.scale) - p.score);
+    return std::make_pair(net, error_cp / test.positions.size());
+  };
+  const auto [went_on, went_on_error] = run(from_file, start.path);
+  const auto [fresh, fresh_error] = run(from_nothing, "");
+  EXPECT_EQ(went_on.hidden, 16);
+  EXPECT_EQ(went_on.outputs, NetworkOutputsMax);
+  EXPECT_EQ(fresh.hidden, 256);
+  EXPECT_LT(went_on_error, 15) << "mean error in centipawns on new positions";
+  EXPECT_GT(fresh_error, 100);
   network_use_builtin();
 }
