@@ -134,6 +134,15 @@ train_config_t small_config(int hidden, int epochs, int batch, int threads) {
   return config;
 }
 
+// The float network's mean error in centipawns over the positions.
+double mean_error(const train_net_t* net, const std::vector<datagen_position_t>& positions,
+                  int scale) {
+  double error = 0;
+  for (const datagen_position_t& p : positions)
+    error += std::fabs(train_net_eval(net, &p, scale) - p.score);
+  return error / positions.size();
+}
+
 }  // namespace
 
 TEST(Trainer, LearnsALinearFunctionOfTheMaterialAndQuantisesClosely) {
@@ -149,10 +158,7 @@ TEST(Trainer, LearnsALinearFunctionOfTheMaterialAndQuantisesClosely) {
 
   train_net_t net;
   train_net_init(&net, config.hidden, 1, config.seed);
-  double start_error = 0;
-  for (const datagen_position_t& p : test.positions)
-    start_error += std::fabs(train_net_eval(&net, &p, config.scale) - p.score);
-  start_error /= test.positions.size();
+  const double start_error = mean_error(&net, test.positions, config.scale);
   const train_result_t result = train_fit(train.records, &config, &net);
   EXPECT_LT(result.validation_loss, 2e-4);
   EXPECT_LT(result.train_loss, 2e-4);
@@ -226,11 +232,7 @@ TEST(Trainer, EightBucketsFitAScoreOfTheStageOfTheGameThatOneHeadDoesNot) {
   EXPECT_LT(eight_result.validation_loss, 2e-4);
   EXPECT_GT(one_result.validation_loss, 20 * eight_result.validation_loss);
 
-  double error = 0;
-  for (const datagen_position_t& p : test.positions)
-    error += std::fabs(train_net_eval(&eight, &p, config.scale) - p.score);
-  error /= test.positions.size();
-  EXPECT_LT(error, 15) << "mean error in centipawns on new positions";
+  EXPECT_LT(mean_error(&eight, test.positions, config.scale), 15) << "mean error in centipawns on new positions";
 
   static network_t quantised;
   train_quantise(&eight, config.scale, &quantised);
@@ -292,10 +294,7 @@ TEST(Trainer, GoesOnFromANetworkFileWithItsWeightsAndShape) {
     EXPECT_TRUE(network_load(out.path.c_str(), message)) << message;
     train_net_t net;
     EXPECT_TRUE(train_net_from_network(&Network, &net, message)) << message;
-    double error_cp = 0;
-    for (const datagen_position_t& p : test.positions)
-      error_cp += std::fabs(train_net_eval(&net, &p, config.scale) - p.score);
-    return std::make_pair(net, error_cp / test.positions.size());
+    return std::make_pair(net, mean_error(&net, test.positions, config.scale));
   };
   const auto [went_on, went_on_error] = run(from_file, start.path);
   const auto [fresh, fresh_error] = run(from_nothing, "");
