@@ -348,15 +348,18 @@ bool train_net_from_network(const network_t* in, train_net_t* net, char error[Ne
   net->hidden = h;
   net->outputs = in->outputs;
   net->feature_weight.resize(size_t(NetworkInputs) * h);
-  for (int i = 0; i < NetworkInputs * h; i++) net->feature_weight[i] = in->feature_weight[i] / 255.0f;
+  for (int i = 0; i < NetworkInputs * h; i++)
+    net->feature_weight[i] = in->feature_weight[i] / 255.0f;
   net->hidden_bias.resize(h);
   for (int j = 0; j < h; j++) net->hidden_bias[j] = in->hidden_bias[j] / 255.0f;
   net->output_weight.resize(2 * size_t(h) * in->outputs);
   for (int o = 0; o < in->outputs; o++) {
-    for (int j = 0; j < 2 * h; j++) net->output_weight[size_t(o) * 2 * h + j] = in->output_weight[o][j] / 64.0f;
+    for (int j = 0; j < 2 * h; j++)
+      net->output_weight[size_t(o) * 2 * h + j] = in->output_weight[o][j] / 64.0f;
   }
   net->output_bias.resize(in->outputs);
-  for (int o = 0; o < in->outputs; o++) net->output_bias[o] = static_cast<float>(in->output_bias[o] / (255.0 * 64.0));
+  for (int o = 0; o < in->outputs; o++)
+    net->output_bias[o] = static_cast<float>(in->output_bias[o] / (255.0 * 64.0));
   return true;
 }
 

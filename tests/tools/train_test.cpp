@@ -232,7 +232,8 @@ TEST(Trainer, EightBucketsFitAScoreOfTheStageOfTheGameThatOneHeadDoesNot) {
   EXPECT_LT(eight_result.validation_loss, 2e-4);
   EXPECT_GT(one_result.validation_loss, 20 * eight_result.validation_loss);
 
-  EXPECT_LT(mean_error(&eight, test.positions, config.scale), 15) << "mean error in centipawns on new positions";
+  EXPECT_LT(mean_error(&eight, test.positions, config.scale), 15)
+      << "mean error in centipawns on new positions";
 
   static network_t quantised;
   train_quantise(&eight, config.scale, &quantised);
