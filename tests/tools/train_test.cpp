@@ -134,6 +134,15 @@ train_config_t small_config(int hidden, int epochs, int batch, int threads) {
   return config;
 }
 
+// The settings that fit the staged scores: 16 units, 12 epochs of batches of 128 on 2
+// threads, a quick learning rate, the score alone as the target.
+train_config_t staged_config() {
+  train_config_t config = small_config(16, 12, 128, 2);
+  config.lr = 0.003f;
+  config.lambda = 1;
+  return config;
+}
+
 // The float network's mean error in centipawns over the positions.
 double mean_error(const train_net_t* net, const std::vector<datagen_position_t>& positions,
                   int scale) {
@@ -219,9 +228,7 @@ TEST(Trainer, EightBucketsFitAScoreOfTheStageOfTheGameThatOneHeadDoesNot) {
   synthetic_t train, test;
   staged_set(6000, 4, &train);
   staged_set(300, 5, &test);
-  train_config_t config = small_config(16, 12, 128, 2);
-  config.lr = 0.003f;
-  config.lambda = 1;
+  const train_config_t config = staged_config();
 
   train_net_t one, eight;
   train_net_init(&one, config.hidden, 1, config.seed);
@@ -264,9 +271,7 @@ TEST(Trainer, GoesOnFromANetworkFileWithItsWeightsAndShape) {
   synthetic_t train, test;
   staged_set(6000, 6, &train);
   staged_set(300, 7, &test);
-  train_config_t config = small_config(16, 12, 128, 2);
-  config.lr = 0.003f;
-  config.lambda = 1;
+  const train_config_t config = staged_config();
   train_net_t trained;
   train_net_init(&trained, config.hidden, NetworkOutputsMax, config.seed);
   train_fit(train.records, &config, &trained);
