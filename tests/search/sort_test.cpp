@@ -8,6 +8,7 @@
 #include <string>
 
 #include "movegen/move_legal.h"
+#include "search/params.h"
 #include "search/sort.h"
 #include "search_support.h"
 #include "test_support.h"
@@ -148,6 +149,7 @@ TEST(MoveOrdering, CaptureValues) {
 
 TEST(MoveOrdering, QuietMoveValuesFromKillersAndHistory) {
   search_test_startup();
+  search_params_read();  // the classic search's values, whatever test ran before
   ordering_reset();
   static board_t board;
   board_from_fen(&board, StartFen);
@@ -165,6 +167,7 @@ TEST(MoveOrdering, Chess960CastlesOntoTheirRooksSquareAreQuiet) {
   // King f1, rooks e1 and g1: the king-side castle lands on g1, where its own rook
   // stands, and captures nothing. It is ordered, killed and rewarded as a quiet move.
   search_test_startup();
+  search_params_read();  // the classic search's values, whatever test ran before
   ordering_reset();
   static board_t board;
   board_from_fen(&board, "nqbbrkr1/ppp1pppp/5n2/3p4/3P4/5N2/PPP1PPPP/NQBBRKR1 w GEge - 2 3", true);
