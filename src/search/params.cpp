@@ -23,6 +23,7 @@ static void params_techniques(search_params_t* params, bool on) {
   params->use_iir = on;
   params->use_correction = on;
   params->check_ext_safe = on;
+  params->use_table_value = on;
 }
 
 void search_params_from_options(const search_options_t* options, search_params_t* params) {

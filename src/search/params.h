@@ -45,6 +45,7 @@ struct search_params_t {
   bool use_iir;            // a cut node without a table move searched one ply shallower
   bool use_correction;     // static values corrected by what searches found for the pawns
   bool check_ext_safe;     // only checks that do not lose material by exchange are extended
+  bool use_table_value;    // pruning judges a node by its static value moved to the table's bounds
 };
 
 extern search_params_t SearchParams;

@@ -322,14 +322,16 @@ struct full_node_t {
   int type;
   uint16_t* pv;
   int hash_move;
-  int tb_low;  // the endgame tables' bounds on the result
+  int table_low;   // the table's bounds on the node's score at any draft (not mates), or
+  int table_high;  // -ScoreInfinite and ScoreInfinite
+  int tb_low;      // the endgame tables' bounds on the result
   int tb_high;
   attack_t attack;
   bool in_check;
   bool static_known;  // the static value is computed once and only where a rule needs it
   int static_value;   // the evaluation, corrected by pawn structure in the stronger search
   int raw_value;      // the evaluation itself
-  bool improving;  // the static value is above the one two plies up (the stronger search)
+  bool improving;     // the static value is above the one two plies up (the stronger search)
   bool futility_known;
   int futility_value;
   int best;
@@ -354,15 +356,29 @@ static int full_static_value(full_node_t* node) {
   return node->static_value;
 }
 
+// The value that the stronger search's pruning judges the node by: the static value, moved
+// to the table's bound where a search has shown it to be too low or too high.
+static int full_prune_value(full_node_t* node) {
+  int value = full_static_value(node);
+  if (!SearchParams.use_table_value) return value;
+  if (value < node->table_low) return node->table_low;
+  if (value > node->table_high) return node->table_high;
+  return value;
+}
+
 // Transposition table: the stored move becomes the hash move, and away from the principal
 // variation a bound that decides the window ends the node (true, with the score).
 static bool full_table_cutoff(full_node_t* node, int* score) {
   node->hash_move = NoMove;
+  node->table_low = -ScoreInfinite;
+  node->table_high = ScoreInfinite;
   int move, low_draft, high_draft, low_score, high_score;
   if (!trans_retrieve(node->board->key, &move, &low_draft, &high_draft, &low_score, &high_score)) {
     return false;
   }
   node->hash_move = move;
+  if (low_score > -ScoreEvalMax && low_score < ScoreEvalMax) node->table_low = low_score;
+  if (high_score > -ScoreEvalMax && high_score < ScoreEvalMax) node->table_high = high_score;
   if (node->type == PvNode) return false;
   const int depth = node->depth;
   // A mate bound holds at any depth.
@@ -447,7 +463,7 @@ static int full_null_move(full_node_t* node) {
     return NullCutoff;
   }
   if (SearchParams.use_null_eval && depth > SearchParams.null_reduction + 1 &&
-      full_static_value(node) < beta) {
+      full_prune_value(node) < beta) {
     return NullNoCutoff;
   }
   int null_depth = depth == 2 ? -1 : depth - 4;
@@ -455,7 +471,7 @@ static int full_null_move(full_node_t* node) {
   if (SearchParams.null_adaptive) {
     // Only from at or above beta; the deeper and the further above, the less the null
     // search needs to see. Verified only deep, where a zugzwang costs the most.
-    const int lead = full_static_value(node) - beta;
+    const int lead = full_prune_value(node) - beta;
     if (lead < 0) return NullNoCutoff;
     null_depth = depth - 1 - null_reduction_adaptive(SearchParams.null_reduction, depth, lead);
     verify = SearchParams.use_ver && depth >= SearchParams.null_verify_depth;
@@ -539,7 +555,7 @@ static bool full_reverse_futility(full_node_t* node, int* score) {
     return false;
   }
   int margin = SearchParams.rfp_margin * (node->depth - (node->improving ? 1 : 0));
-  int value = full_static_value(node);
+  int value = full_prune_value(node);
   if (value - margin < node->beta) return false;
   *score = value;
   return true;
@@ -603,7 +619,7 @@ static bool full_futility_prune(full_node_t* node, int move, int new_depth) {
     return false;
   }
   if (!node->futility_known) {
-    node->futility_value = full_static_value(node) + SearchParams.futility_base +
+    node->futility_value = full_prune_value(node) + SearchParams.futility_base +
                            node->depth * SearchParams.futility_step;
     node->futility_known = true;
   }

@@ -22,7 +22,7 @@ TEST(NetworkBench, NodeTotalIsTheNetworksSignature) {
     const char* total;
   };
   const signature_case_t cases[] = {
-      {{"bench"}, "Nodes searched: 1574626"},
+      {{"bench"}, "Nodes searched: 1396605"},
       {{"bench", "Classic Search=true"}, "Nodes searched: 12422348"},
   };
   for (const signature_case_t& c : cases) {

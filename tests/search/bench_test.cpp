@@ -59,7 +59,7 @@ TEST(Bench, NodeTotalsAreTheSignatures) {
     const char* total;
   };
   const signature_case_t cases[] = {
-      {{"bench", "Use NNUE=false"}, "Nodes searched: 1961492"},
+      {{"bench", "Use NNUE=false"}, "Nodes searched: 1689474"},
       {{"bench", "Classic Search=true", "Use NNUE=false"}, "Nodes searched: 11038035"},
   };
   for (const signature_case_t& c : cases) {

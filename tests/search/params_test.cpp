@@ -76,11 +76,12 @@ TEST(SearchParams, ClassicSearchKeepsTheOptionsAndDropsTheNewTechniques) {
   EXPECT_TRUE(classic.use_history);
   EXPECT_FALSE(classic.use_lmr || classic.use_rfp || classic.use_lmp || classic.use_improving ||
                classic.history_gravity || classic.null_adaptive || classic.use_see_prune ||
-               classic.use_iir || classic.use_correction || classic.check_ext_safe);
+               classic.use_iir || classic.use_correction || classic.check_ext_safe ||
+               classic.use_table_value);
   EXPECT_FALSE(stronger.use_history);  // late move reductions and pruning instead
   EXPECT_TRUE(stronger.use_lmr && stronger.use_rfp && stronger.use_lmp && stronger.null_adaptive &&
               stronger.use_see_prune && stronger.use_iir && stronger.use_correction &&
-              stronger.check_ext_safe);
+              stronger.check_ext_safe && stronger.use_table_value);
   // The null move's switches and its verification keep their meaning in both searches.
   options.null_mode = SearchModeNever;
   options.verification_mode = SearchModeNever;

@@ -449,6 +449,60 @@ TEST(Search, EveryReportedMateOfTheDefaultSearchIsPlayedOut) {
 
 }  // namespace
 
+// The default search's pruning judges a node by its static value moved to the table's
+// bounds. A table lower bound far above beta, of too small a draft to cut the node off,
+// lets reverse futility return it at once where the static value alone would not; an
+// upper bound far below the static value keeps the node from it. Not in the classic search.
+TEST(Search, PruningJudgesTheStaticValueByTheTablesBounds) {
+  search_test_startup();
+  const search_params_t saved = SearchParams;
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  struct case_t {
+    bool classic;
+    int low;  // the table's lower bound, relative to the static value; 0 for none
+    bool returns_low;
+  };
+  const case_t cases[] = {{false, 400, true}, {true, 400, false}, {false, 0, false}};
+  uint16_t pv[PlyLimit];
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(testing::Message() << "classic " << c.classic << " low " << c.low);
+    board_t* board = node_board(fen);
+    search_options_t options = SearchOptions;
+    options.classic_search = c.classic;
+    search_params_from_options(&options, &SearchParams);
+    const int value = eval(board);
+    const int beta = value + 100;
+    trans_store(board->key, NoMove, 0, c.low != 0 ? value + c.low : -ScoreInfinite, ScoreInfinite);
+    const int64_t nodes = SearchCurrent.nodes;
+    const int v = full_search(board, beta - 1, beta, 3, 2, pv, CutNode);
+    if (c.returns_low) {
+      EXPECT_EQ(v, value + c.low);
+      EXPECT_EQ(SearchCurrent.nodes, nodes + 1) << "no move searched";
+    } else {
+      EXPECT_GT(SearchCurrent.nodes, nodes + 1) << "searched";
+    }
+  }
+  // The other way: a static value far above beta that the table's upper bound says is
+  // too high is not taken.
+  board_t* board = node_board(fen);
+  search_options_t options = SearchOptions;
+  options.classic_search = false;
+  search_params_from_options(&options, &SearchParams);
+  const int value = eval(board);
+  const int beta = value - 400;
+  const int64_t nodes = SearchCurrent.nodes;
+  full_search(board, beta - 1, beta, 3, 2, pv, CutNode);
+  EXPECT_EQ(SearchCurrent.nodes, nodes + 1) << "reverse futility from the static value";
+  board = node_board(fen);
+  search_params_from_options(&options, &SearchParams);
+  trans_store(board->key, NoMove, 0, -ScoreInfinite, beta - 50);
+  const int64_t before = SearchCurrent.nodes;
+  full_search(board, beta - 1, beta, 3, 2, pv, CutNode);
+  EXPECT_GT(SearchCurrent.nodes, before + 1) << "the table's bound keeps the node searched";
+  ordering_reset();  // the default search's histories are left clean for the tests after
+  SearchParams = saved;
+}
+
 // White mates with Rh1 whether or not it moves first: after a null move Black's only king
 // move runs into it. Without verification (depth 5) the null-move cut-off is no proof of a
 // mate and counts as the highest evaluation; the verified cut-off (depth 6) is a real mate.
@@ -681,15 +735,15 @@ TEST(SearchDriver, TheDefaultSearchScalesItsTimeByHowSettledTheBestMoveIs) {
     double share, scale;
   };
   const case_t cases[] = {
-      {0, 0, -1.0, 1.6},          // just changed, nodes not counted
-      {3, 0, -1.0, 1.0},          // three iterations settled: the soft time itself
-      {6, 0, -1.0, 0.75},         // settled for long
-      {40, 0, -1.0, 0.75},        // ... no less later on
-      {3, 75, -1.0, 1.5},         // fell by 75: half as much again
-      {3, 300, -1.0, 1.6},        // ... but at most 1.6
-      {3, -300, -1.0, 0.85},      // rose: at least 0.85
-      {3, 0, 0.5, 1.4},           // half the nodes on the best move
-      {3, 0, 1.0, 0.7},           // all of them
+      {0, 0, -1.0, 1.6},                     // just changed, nodes not counted
+      {3, 0, -1.0, 1.0},                     // three iterations settled: the soft time itself
+      {6, 0, -1.0, 0.75},                    // settled for long
+      {40, 0, -1.0, 0.75},                   // ... no less later on
+      {3, 75, -1.0, 1.5},                    // fell by 75: half as much again
+      {3, 300, -1.0, 1.6},                   // ... but at most 1.6
+      {3, -300, -1.0, 0.85},                 // rose: at least 0.85
+      {3, 0, 0.5, 1.4},                      // half the nodes on the best move
+      {3, 0, 1.0, 0.7},                      // all of them
       {0, 100, 0.2, 1.6 * 1.6 * 1.3 * 1.4},  // all three together
   };
   for (const case_t& c : cases) {
