@@ -24,7 +24,7 @@ const strength_anchor_t StrengthAnchors[] = {
     {1500, 820, 102, StrengthWidth},
     {1700, 2200, 74, StrengthWidth},
     {1850, 5300, 54, StrengthWidth},
-    {2000, 45000, 10, StrengthWidth},
+    {2000, 32000, 10, StrengthWidth},
     {2001, 15000, 0, 1},
     {2150, 70000, 0, 1},
     {2250, 130000, 0, 1},
