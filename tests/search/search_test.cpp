@@ -457,48 +457,40 @@ TEST(Search, PruningJudgesTheStaticValueByTheTablesBounds) {
   search_test_startup();
   const search_params_t saved = SearchParams;
   const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  const int none = 0;
   struct case_t {
     bool classic;
-    int low;  // the table's lower bound, relative to the static value; 0 for none
-    bool returns_low;
+    int beta, low, high;   // relative to the static value; `none` for no bound
+    bool returns_at_once;  // with the lower bound as its score when there is one
   };
-  const case_t cases[] = {{false, 400, true}, {true, 400, false}, {false, 0, false}};
+  const case_t cases[] = {
+      {false, 100, 400, none, true},    {true, 100, 400, none, false},
+      {false, 100, none, none, false},  {false, -400, none, none, true},
+      {false, -400, none, -450, false},
+  };
   uint16_t pv[PlyLimit];
   for (const case_t& c : cases) {
-    SCOPED_TRACE(testing::Message() << "classic " << c.classic << " low " << c.low);
+    SCOPED_TRACE(testing::Message() << "classic " << c.classic << " beta " << c.beta << " low "
+                                    << c.low << " high " << c.high);
     board_t* board = node_board(fen);
     search_options_t options = SearchOptions;
     options.classic_search = c.classic;
     search_params_from_options(&options, &SearchParams);
     const int value = eval(board);
-    const int beta = value + 100;
-    trans_store(board->key, NoMove, 0, c.low != 0 ? value + c.low : -ScoreInfinite, ScoreInfinite);
+    const int beta = value + c.beta;
+    trans_store(board->key, NoMove, 0, c.low != none ? value + c.low : -ScoreInfinite,
+                c.high != none ? value + c.high : ScoreInfinite);
     const int64_t nodes = SearchCurrent.nodes;
     const int v = full_search(board, beta - 1, beta, 3, 2, pv, CutNode);
-    if (c.returns_low) {
-      EXPECT_EQ(v, value + c.low);
+    if (c.returns_at_once) {
       EXPECT_EQ(SearchCurrent.nodes, nodes + 1) << "no move searched";
+      if (c.low != none) {
+        EXPECT_EQ(v, value + c.low);
+      }
     } else {
       EXPECT_GT(SearchCurrent.nodes, nodes + 1) << "searched";
     }
   }
-  // The other way: a static value far above beta that the table's upper bound says is
-  // too high is not taken.
-  board_t* board = node_board(fen);
-  search_options_t options = SearchOptions;
-  options.classic_search = false;
-  search_params_from_options(&options, &SearchParams);
-  const int value = eval(board);
-  const int beta = value - 400;
-  const int64_t nodes = SearchCurrent.nodes;
-  full_search(board, beta - 1, beta, 3, 2, pv, CutNode);
-  EXPECT_EQ(SearchCurrent.nodes, nodes + 1) << "reverse futility from the static value";
-  board = node_board(fen);
-  search_params_from_options(&options, &SearchParams);
-  trans_store(board->key, NoMove, 0, -ScoreInfinite, beta - 50);
-  const int64_t before = SearchCurrent.nodes;
-  full_search(board, beta - 1, beta, 3, 2, pv, CutNode);
-  EXPECT_GT(SearchCurrent.nodes, before + 1) << "the table's bound keeps the node searched";
   ordering_reset();  // the default search's histories are left clean for the tests after
   SearchParams = saved;
 }
