@@ -586,9 +586,13 @@ TEST(RootSearch, FailedAspirationIsSearchedAgainOpened) {
 // else).
 TEST(RootSearch, BestLineIsWrittenIntoTheTable) {
   // The pawn e4 forks knight and bishop: 1. Ke2 exf3 Kxf3, the capture and the recapture
-  // found by the quiescence search below depth 1.
+  // found by the quiescence search below depth 1. The hand-written evaluation chooses that
+  // line; a network may prefer a line that ends sooner (1. Bxe4 dxe4), so it is off here.
+  search_test_startup();
+  setoption_apply("Use NNUE", "false");
   root_prepare("7k/6pp/8/3p4/4p3/3N1B2/8/4K3 w - - 0 1");
   full_root(-ScoreInfinite, ScoreInfinite, 1, true);
+  setoption_apply("Use NNUE", "true");
   ASSERT_EQ(SearchBest.bound, BoundExact);
   board_t board = SearchInput.position;
   int length = 0;
