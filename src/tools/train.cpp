@@ -284,7 +284,7 @@ bool train_parse_args(int argc, char** argv, train_config_t* config) {
                (v == 1 || v == NetworkOutputsMax)) {
       config->buckets = static_cast<int>(v);
     } else if (strcmp(arg, "--epochs") == 0 && has_value &&
-               tool_read_long(argv[++i], 1, 10000, &v)) {
+               tool_read_long(argv[++i], 0, 10000, &v)) {
       config->epochs = static_cast<int>(v);
     } else if (strcmp(arg, "--batch") == 0 && has_value &&
                tool_read_long(argv[++i], 1, 1 << 22, &v)) {
@@ -322,7 +322,10 @@ bool train_parse_args(int argc, char** argv, train_config_t* config) {
       config->data.push_back(arg);
     }
   }
-  return !config->out.empty() && !config->data.empty();
+  if (config->data.empty()) return false;
+  // No epochs: the losses of the --init network on the data, and no file written.
+  if (config->epochs == 0) return !config->init.empty();
+  return !config->out.empty();
 }
 
 void train_net_init(train_net_t* net, int hidden, int outputs, uint64_t seed) {
@@ -384,6 +387,12 @@ train_result_t train_fit(const std::vector<uint8_t>& records, const train_config
   adam.step = 0;
 
   train_result_t result = {0, 0, 0, static_cast<long long>(trained), static_cast<long long>(held)};
+  if (config->epochs == 0) {
+    // The network as it is, on the shares that a training run with this seed would use.
+    result.train_loss = mean_loss(net, records, order, 0, trained, config, &grads);
+    result.validation_loss = mean_loss(net, records, order, trained, count, config, &grads);
+    return result;
+  }
   double total_seconds = 0;
   for (int epoch = 1; epoch <= config->epochs; epoch++) {
     const auto start = std::chrono::steady_clock::now();
@@ -525,6 +534,11 @@ int train_run(const train_config_t* config) {
     fflush(stdout);
   }
   const train_result_t result = train_fit(records, config, &net);
+  if (config->epochs == 0) {
+    printf("train: %s on %lld positions: train loss %.6f, validation loss %.6f\n",
+           config->init.c_str(), count, result.train_loss, result.validation_loss);
+    return 0;
+  }
 
   static network_t quantised;  // too large for the stack
   train_quantise(&net, config->scale, &quantised);

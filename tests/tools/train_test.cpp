@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -309,5 +311,56 @@ TEST(Trainer, GoesOnFromANetworkFileWithItsWeightsAndShape) {
   EXPECT_EQ(fresh.hidden, 256);
   EXPECT_LT(went_on_error, 15) << "mean error in centipawns on new positions";
   EXPECT_GT(fresh_error, 100);
+  network_use_builtin();
+}
+
+// No epochs: the losses of a network as it is, on the held-out share that a training run
+// with the same seed holds out, so that networks can be compared on the same positions.
+// The network is not changed and no file is written; without --init there is nothing to
+// measure, and with epochs the output file is still required.
+TEST(Trainer, NoEpochsReportsTheLossesOfTheStartingNetwork) {
+  startup_fill_tables();
+  nnue_init();
+  synthetic_t train;
+  staged_set(3000, 8, &train);
+  train_config_t config = staged_config();
+  config.epochs = 4;
+  train_net_t net;
+  train_net_init(&net, config.hidden, NetworkOutputsMax, config.seed);
+  const train_result_t trained = train_fit(train.records, &config, &net);
+
+  config.epochs = 0;
+  const std::vector<float> weights = net.feature_weight;
+  const train_result_t measured = train_fit(train.records, &config, &net);
+  EXPECT_DOUBLE_EQ(measured.validation_loss, trained.validation_loss);
+  EXPECT_GT(measured.train_loss, 0);
+  EXPECT_EQ(net.feature_weight, weights);
+
+  static network_t quantised;
+  train_quantise(&net, config.scale, &quantised);
+  temp_file_t start(network_write(&quantised));
+  temp_file_t data(std::string(train.records.begin(), train.records.end()));
+  const std::string out = data.path + ".out";
+  struct usage_case_t {
+    std::vector<std::string> args;
+    bool valid;
+  };
+  const usage_case_t cases[] = {
+      {{"--epochs", "0", "--init", start.path, data.path}, true},
+      {{"--epochs", "0", "--init", start.path, "--out", out, data.path}, true},
+      {{"--epochs", "0", "--out", out, data.path}, false},
+      {{"--epochs", "1", "--init", start.path, data.path}, false},
+  };
+  for (const usage_case_t& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    std::vector<char*> argv;
+    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    train_config_t parsed;
+    EXPECT_EQ(train_parse_args(int(argv.size()), argv.data(), &parsed), c.valid);
+    if (!c.valid) continue;
+    parsed.quiet = true;
+    EXPECT_EQ(train_run(&parsed), 0);
+    EXPECT_NE(access(out.c_str(), F_OK), 0) << "no epochs, no file written";
+  }
   network_use_builtin();
 }
