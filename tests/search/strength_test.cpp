@@ -51,7 +51,7 @@ TEST(StrengthPlan, WeakerLevelsSearchLessAndChooseMoreFreely) {
 
 // Levels between the anchors (1350: 340 nodes and 126 cp, 1500: 820 and 102, 1700: 2200
 // and 74, 1850: 5300 and 54, 2000: 32000 and 10, each choosing among 4 lines; from 2001 one
-// line: 2001: 15000 nodes, 2150: 70000, 2250: 130000, 2300: 341995, the full engine at 2400
+// line: 2001: 15000 nodes, 2150: 70000, 2250: 160000, 2300: 341995, the full engine at 2400
 // beyond 1000000): the budget is interpolated geometrically and the allowance linearly, both
 // rounded to the nearest, and a level searches as many lines as the anchor above it. The
 // figures were worked out apart from the engine from those rules.
@@ -67,8 +67,8 @@ TEST(StrengthPlan, BudgetsAndAllowancesBetweenTheAnchors) {
       {1501, 824, 102, 4},  {1600, 1343, 88, 4},  {1699, 2189, 74, 4},  {1700, 2200, 74, 4},
       {1701, 2213, 74, 4},  {1760, 3127, 66, 4},  {1849, 5269, 54, 4},  {1850, 5300, 54, 4},
       {1851, 5364, 54, 4},  {1920, 12265, 33, 4}, {1999, 31619, 10, 4}, {2000, 32000, 10, 4},
-      {2001, 15000, 0, 1},  {2002, 15156, 0, 1},  {2150, 70000, 0, 1},  {2200, 95394, 0, 1},
-      {2250, 130000, 0, 1}, {2275, 210854, 0, 1}, {2300, 341995, 0, 1}, {2349, 578562, 0, 1},
+      {2001, 15000, 0, 1},  {2002, 15156, 0, 1},  {2150, 70000, 0, 1},  {2200, 105830, 0, 1},
+      {2250, 160000, 0, 1}, {2275, 233921, 0, 1}, {2300, 341995, 0, 1}, {2349, 578562, 0, 1},
       {2350, 584803, 0, 1}, {2399, 989328, 0, 1},
   };
   for (const level_case_t& c : cases) {
