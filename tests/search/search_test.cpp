@@ -509,9 +509,13 @@ TEST(NullMove, MateScoreCutOffCountsAsTheHighestEvaluation) {
 
 // Futility pruning at a non-PV node of depth 1 far below alpha: no capture or check exists,
 // so every move is pruned and the node scores the futility value, static value + 80 + 20.
+// The hand-written evaluation, for which no pawn move gains 100: a network may value a
+// pawn's advance in this ending above that, and the PV node's fail-low would not show.
 TEST(Futility, QuietMovesFarBelowAlphaScoreTheFutilityValue) {
   const char* fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
   uint16_t pv[PlyLimit];
+  search_test_startup();
+  setoption_apply("Use NNUE", "false");
   board_t* board = node_board(fen);
   const int value = eval(board);
   EXPECT_EQ(full_search(board, value + 500, value + 501, 1, 1, pv, AllNode), value + 100);
@@ -519,6 +523,7 @@ TEST(Futility, QuietMovesFarBelowAlphaScoreTheFutilityValue) {
   // Never at a PV node: the moves are searched and the node fails low below the value.
   board = node_board(fen);
   EXPECT_LT(full_search(board, value + 500, value + 501, 1, 1, pv, PvNode), value + 100);
+  setoption_apply("Use NNUE", "true");
 }
 
 // A mate bound in the table counts at any depth; other bounds only at their own draft.
