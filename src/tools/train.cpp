@@ -379,13 +379,6 @@ train_result_t train_fit(const std::vector<uint8_t>& records, const train_config
   const int threads = config->threads;
   std::vector<gradient_t> grads(threads);
   for (gradient_t& g : grads) gradient_size(&g, net->hidden, net->outputs);
-  adam_t adam;
-  const size_t params = net->feature_weight.size() + net->hidden_bias.size() +
-                        net->output_weight.size() + net->output_bias.size();
-  adam.m.assign(params, 0);
-  adam.v.assign(params, 0);
-  adam.step = 0;
-
   train_result_t result = {0, 0, 0, static_cast<long long>(trained), static_cast<long long>(held)};
   if (config->epochs == 0) {
     // The network as it is, on the shares that a training run with this seed would use.
@@ -393,6 +386,12 @@ train_result_t train_fit(const std::vector<uint8_t>& records, const train_config
     result.validation_loss = mean_loss(net, records, order, trained, count, config, &grads);
     return result;
   }
+  adam_t adam;
+  const size_t params = net->feature_weight.size() + net->hidden_bias.size() +
+                        net->output_weight.size() + net->output_bias.size();
+  adam.m.assign(params, 0);
+  adam.v.assign(params, 0);
+  adam.step = 0;
   double total_seconds = 0;
   for (int epoch = 1; epoch <= config->epochs; epoch++) {
     const auto start = std::chrono::steady_clock::now();

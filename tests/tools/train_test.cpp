@@ -352,9 +352,13 @@ TEST(Trainer, NoEpochsReportsTheLossesOfTheStartingNetwork) {
       {{"--epochs", "1", "--init", start.path, data.path}, false},
   };
   for (const usage_case_t& c : cases) {
-    SCOPED_TRACE(c.args.size());
+    std::string line;
     std::vector<char*> argv;
-    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : c.args) {
+      line += a + " ";
+      argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    SCOPED_TRACE(line);
     train_config_t parsed;
     EXPECT_EQ(train_parse_args(int(argv.size()), argv.data(), &parsed), c.valid);
     if (!c.valid) continue;
