@@ -49,7 +49,7 @@ uci_option_t Option[] = {
     // Analysis with several lines, and levels for people to play against.
     {"MultiPV", false, "1", OptionSpin, 1, 256, "", nullptr},
     {"UCI_LimitStrength", false, "false", OptionCheck, 0, 0, "", nullptr},
-    {"UCI_Elo", false, "1500", OptionSpin, 1350, 2400, "", nullptr},
+    {"UCI_Elo", false, "1500", OptionSpin, 1350, 2450, "", nullptr},
     {"Clear Hash", false, "", OptionButton, 0, 0, "", nullptr},
     // The search's other form, for testing a new search against the one it replaces.
     {"Classic Search", false, "false", OptionCheck, 0, 0, "", nullptr},

@@ -28,7 +28,7 @@ struct search_options_t {
   int threads;                      // "Threads", 1 .. 256
   int multipv;                      // "MultiPV", 1 .. 256
   bool limit_strength;              // "UCI_LimitStrength"
-  int elo;                          // "UCI_Elo", 1350 .. 2400
+  int elo;                          // "UCI_Elo", 1350 .. 2450
   bool own_book;                    // "OwnBook"
   bool chess960;                    // "UCI_Chess960"
   bool classic_search;              // "Classic Search"

@@ -21,14 +21,14 @@ struct strength_anchor_t {
 };
 const strength_anchor_t StrengthAnchors[] = {
     {1350, 340, 126, StrengthWidth},
-    {1500, 820, 102, StrengthWidth},
+    {1500, 450, 118, StrengthWidth},
     {1700, 2200, 74, StrengthWidth},
     {1850, 5300, 54, StrengthWidth},
     {2000, 32000, 10, StrengthWidth},
     {2001, 15000, 0, 1},
     {2150, 70000, 0, 1},
     {2250, 160000, 0, 1},
-    {2300, 341995, 0, 1},
+    {2300, 250000, 0, 1},
     {StrengthEloMax, 1000000, 0, 1},
 };
 

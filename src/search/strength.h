@@ -10,7 +10,7 @@
 
 enum {
   StrengthEloMin = 1350,
-  StrengthEloMax = 2400,  // the level the full engine plays at: no weakening from here on
+  StrengthEloMax = 2450,  // the level the full engine plays at: no weakening from here on
   StrengthWidth = 4,      // root moves searched with an exact score for the choice
 };
 

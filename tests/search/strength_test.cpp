@@ -49,9 +49,9 @@ TEST(StrengthPlan, WeakerLevelsSearchLessAndChooseMoreFreely) {
   EXPECT_FALSE(strength_plan(StrengthEloMax + 1000).limited);
 }
 
-// Levels between the anchors (1350: 340 nodes and 126 cp, 1500: 820 and 102, 1700: 2200
+// Levels between the anchors (1350: 340 nodes and 126 cp, 1500: 450 and 118, 1700: 2200
 // and 74, 1850: 5300 and 54, 2000: 32000 and 10, each choosing among 4 lines; from 2001 one
-// line: 2001: 15000 nodes, 2150: 70000, 2250: 160000, 2300: 341995, the full engine at 2400
+// line: 2001: 15000 nodes, 2150: 70000, 2250: 160000, 2300: 250000, the full engine at 2450
 // beyond 1000000): the budget is interpolated geometrically and the allowance linearly, both
 // rounded to the nearest, and a level searches as many lines as the anchor above it. The
 // figures were worked out apart from the engine from those rules.
@@ -63,13 +63,14 @@ TEST(StrengthPlan, BudgetsAndAllowancesBetweenTheAnchors) {
     int width;
   };
   const level_case_t cases[] = {
-      {1350, 340, 126, 4},  {1351, 342, 126, 4},  {1420, 513, 115, 4},  {1500, 820, 102, 4},
-      {1501, 824, 102, 4},  {1600, 1343, 88, 4},  {1699, 2189, 74, 4},  {1700, 2200, 74, 4},
+      {1350, 340, 126, 4},  {1351, 341, 126, 4},  {1420, 388, 122, 4},  {1500, 450, 118, 4},
+      {1501, 454, 118, 4},  {1600, 995, 96, 4},   {1699, 2183, 74, 4},  {1700, 2200, 74, 4},
       {1701, 2213, 74, 4},  {1760, 3127, 66, 4},  {1849, 5269, 54, 4},  {1850, 5300, 54, 4},
       {1851, 5364, 54, 4},  {1920, 12265, 33, 4}, {1999, 31619, 10, 4}, {2000, 32000, 10, 4},
       {2001, 15000, 0, 1},  {2002, 15156, 0, 1},  {2150, 70000, 0, 1},  {2200, 105830, 0, 1},
-      {2250, 160000, 0, 1}, {2275, 233921, 0, 1}, {2300, 341995, 0, 1}, {2349, 578562, 0, 1},
-      {2350, 584803, 0, 1}, {2399, 989328, 0, 1},
+      {2250, 160000, 0, 1}, {2275, 200000, 0, 1}, {2299, 247778, 0, 1}, {2300, 250000, 0, 1},
+      {2301, 252321, 0, 1}, {2349, 393199, 0, 1}, {2350, 396850, 0, 1}, {2400, 629961, 0, 1},
+      {2449, 990801, 0, 1},
   };
   for (const level_case_t& c : cases) {
     SCOPED_TRACE(c.elo);

@@ -57,7 +57,7 @@ std::vector<std::string> uci_answer(const std::string& hash = "16",
   lines.insert(lines.end(), {
                                 "option name MultiPV type spin default 1 min 1 max 256",
                                 "option name UCI_LimitStrength type check default false",
-                                "option name UCI_Elo type spin default 1500 min 1350 max 2400",
+                                "option name UCI_Elo type spin default 1500 min 1350 max 2450",
                                 "option name Clear Hash type button",
                                 "option name Classic Search type check default false",
                             });
