@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/option.h"
 #include "search/strength.h"
 #include "search_support.h"
 #include "test_support.h"
@@ -47,6 +48,15 @@ TEST(StrengthPlan, WeakerLevelsSearchLessAndChooseMoreFreely) {
   EXPECT_EQ(below.margin, strength_plan(StrengthEloMin).margin);
   EXPECT_FALSE(strength_plan(StrengthEloMax).limited);
   EXPECT_FALSE(strength_plan(StrengthEloMax + 1000).limited);
+}
+
+// "UCI_Elo" announces the levels' range: its top is the full engine, its bottom the weakest
+// level, so a GUI's slider reaches both ends and nothing beyond them.
+TEST(StrengthPlan, UciEloAnnouncesTheLevelsRange) {
+  const uci_option_t* elo = option_find("UCI_Elo");
+  ASSERT_NE(elo, nullptr);
+  EXPECT_EQ(elo->min, StrengthEloMin);
+  EXPECT_EQ(elo->max, StrengthEloMax);
 }
 
 // Levels between the anchors (1350: 340 nodes and 126 cp, 1500: 450 and 118, 1700: 2200
