@@ -15,15 +15,15 @@ TEST(NetworkBench, NodeTotalIsTheNetworksSignature) {
   GTEST_SKIP() << "the full bench takes minutes in the sanitizer build; the other builds pin it";
 #endif
   if (network_builtin_name()[0] == '\0') GTEST_SKIP() << "built without a network";
-  ASSERT_STREQ(network_builtin_name(), "quillfin-c63e1566513f.nnue")
+  ASSERT_STREQ(network_builtin_name(), "quillfin-70d256113f9f.nnue")
       << "a new network has a new signature";
   struct signature_case_t {
     std::vector<std::string> args;
     const char* total;
   };
   const signature_case_t cases[] = {
-      {{"bench"}, "Nodes searched: 1499278"},
-      {{"bench", "Classic Search=true"}, "Nodes searched: 13295013"},
+      {{"bench"}, "Nodes searched: 1248501"},
+      {{"bench", "Classic Search=true"}, "Nodes searched: 11513100"},
   };
   for (const signature_case_t& c : cases) {
     SCOPED_TRACE(c.args.back());
