@@ -129,6 +129,26 @@ static void search_play_at_strength(const strength_plan_t* plan) {
   if (k != 0) search_update_best();  // the best line was sent with its iteration
 }
 
+// With helpers that run ahead, the move played comes from the deepest iteration that a
+// helper completed beyond the main thread's, if its score is at least as good; its line is
+// sent as the last one. Not for several lines, a strength level, a fixed depth or a root
+// that the endgame tables rank.
+static void search_take_helper_result(const strength_plan_t* plan) {
+  if (!SearchParams.helper_results || threads_count() < 2 || SearchMulti.width > 1 ||
+      plan->limited || SearchLimits.depth_capped || SearchBest.root_move == NoMove ||
+      tb_root_value(SearchBest.root_move, 0) != 0) {
+    return;
+  }
+  const helper_result_t* result = threads_best_result(SearchBest.at_depth, SearchBest.score);
+  if (result == nullptr) return;
+  SearchBest.root_move = result->line[0];
+  SearchBest.score = result->score;
+  SearchBest.bound = result->bound;
+  SearchBest.at_depth = result->depth;
+  pv_copy(SearchBest.line, result->line);
+  search_update_best();
+}
+
 void search() {
   // Several lines for MultiPV, and for the choice of a limited strength.
   strength_plan_t plan = {false, 0, 0, 1};
@@ -201,6 +221,7 @@ void search() {
     // stop with the main thread, so that their last nodes count in the figures.
     threads_stop();
     search_update_current();
+    search_take_helper_result(&plan);
     search_play_at_strength(&plan);
     return;
   }
@@ -236,6 +257,7 @@ void search() {
     if (limits_budget_spent()) break;
   }
   threads_stop();
+  search_take_helper_result(&plan);
   search_play_at_strength(&plan);
 }
 
@@ -252,10 +274,10 @@ bool search_helper_skips(int index, int depth) {
   return ((depth + k) / size) % 2 != 0;
 }
 
-int search_helper_next_depth(int index, int last, int main_depth) {
+int search_helper_next_depth(int index, int last, int main_depth, int lead) {
   int next = last + 1;
   while (next < DepthLimit && search_helper_skips(index, next)) next++;
-  int most = main_depth + HelperLead;
+  int most = main_depth + lead;
   if (most < 1) most = 1;
   return next < most ? next : most;
 }
@@ -277,7 +299,7 @@ void search_helper(int index, const list_t* root_moves) {
   bool first = true;
   int depth = 0;
   for (;;) {
-    depth = search_helper_next_depth(index, depth, threads_main_depth());
+    depth = search_helper_next_depth(index, depth, threads_main_depth(), SearchParams.helper_lead);
     if (depth >= DepthLimit) break;
     SearchRoot.dropped = false;
     SearchRoot.best_changed = false;
@@ -290,6 +312,9 @@ void search_helper(int index, const list_t* root_moves) {
     }
     first = false;
     SearchRoot.prev_score = SearchBest.score;
+    if (SearchParams.helper_results && SearchBest.at_depth == depth) {
+      threads_helper_publish(index, depth, SearchBest.score, SearchBest.bound, SearchBest.line);
+    }
     if (threads_helper_check()) break;
   }
   threads_helper_check();

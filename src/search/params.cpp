@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/score.h"
+
 // The stronger search's techniques with the values that matches have kept (on), or all
 // off: the classic search.
 static void params_techniques(search_params_t* params, bool on) {
@@ -24,6 +26,10 @@ static void params_techniques(search_params_t* params, bool on) {
   params->use_correction = on;
   params->check_ext_safe = on;
   params->use_table_value = on;
+  // The stronger search's helpers run ahead of the main thread as their depth pattern takes
+  // them: the table holds their deeper results when the main thread gets there.
+  params->helper_lead = on ? DepthLimit : 0;
+  params->helper_results = on;
 }
 
 void search_params_from_options(const search_options_t* options, search_params_t* params) {

@@ -46,6 +46,8 @@ struct search_params_t {
   bool use_correction;     // static values corrected by what searches found for the pawns
   bool check_ext_safe;     // only checks that do not lose material by exchange are extended
   bool use_table_value;    // pruning judges a node by its static value moved to the table's bounds
+  int helper_lead;         // depths that a helper thread may search beyond the main thread
+  bool helper_results;     // the move played may come from a helper's deeper iteration
 };
 
 extern search_params_t SearchParams;

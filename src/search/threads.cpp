@@ -21,6 +21,7 @@ struct helper_t {
   std::atomic<int64_t> nodes;    // its nodes in this search, reported every check
   std::atomic<uint32_t> fresh;   // table slots it first wrote in this search
   std::atomic<int64_t> tb_hits;  // its nodes answered by the endgame tables
+  helper_result_t result;        // written by the helper only, read after threads_stop
 };
 
 // Helpers stack as deep as the main thread may.
@@ -112,6 +113,7 @@ void threads_start(const list_t* root_moves, int64_t node_cap) {
   MainNodes.store(0, std::memory_order_relaxed);
   Stop.store(false, std::memory_order_relaxed);
   threads_clear_counts();
+  for (int i = 0; i < HelperCount; i++) Helpers[i].result.depth = 0;
   pthread_mutex_lock(&Lock);
   SearchSerial++;
   Running = HelperCount;
@@ -164,6 +166,32 @@ bool threads_helper_check() {
   if (Stop.load(std::memory_order_relaxed)) return true;
   const int64_t cap = NodeCap.load(std::memory_order_relaxed);
   return cap >= 0 && MainNodes.load(std::memory_order_relaxed) + threads_nodes() >= cap;
+}
+
+void threads_helper_publish(int index, int depth, int score, int bound, const uint16_t* line) {
+  helper_result_t* result = &Helpers[index - 1].result;
+  result->depth = depth;
+  result->score = score;
+  result->bound = bound;
+  int i = 0;
+  while (i < PlyLimit - 1 && line[i] != NoMove) {
+    result->line[i] = line[i];
+    i++;
+  }
+  result->line[i] = NoMove;
+}
+
+const helper_result_t* threads_best_result(int depth, int score) {
+  const helper_result_t* best = nullptr;
+  for (int i = 0; i < HelperCount; i++) {
+    const helper_result_t* result = &Helpers[i].result;
+    if (result->depth <= depth || result->score < score || result->line[0] == NoMove) continue;
+    if (best == nullptr || result->depth > best->depth ||
+        (result->depth == best->depth && result->score > best->score)) {
+      best = result;
+    }
+  }
+  return best;
 }
 
 void threads_report_main_nodes(int64_t nodes) { MainNodes.store(nodes, std::memory_order_relaxed); }

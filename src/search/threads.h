@@ -7,12 +7,12 @@
 
 #include <cstdint>
 
+#include "base/score.h"
 #include "movegen/list.h"
 
 enum {
   ThreadsMax = 256,            // search threads, the main thread included
   HelperCheckInterval = 1024,  // nodes between a helper's looks at the stop flag
-  HelperLead = 0,              // depths that a helper may search beyond the main thread
 };
 
 // Makes the pool hold `count` - 1 helpers (count in 1 .. ThreadsMax), starting or
@@ -45,6 +45,21 @@ int64_t threads_tb_hits();
 // iteration, read by the helpers).
 void threads_set_main_depth(int depth);
 int threads_main_depth();
+
+// A helper's last completed iteration: its depth (0 for none yet in this search), score
+// with its bound, and line, the root move first and ended by NoMove.
+struct helper_result_t {
+  int depth;
+  int score;
+  int bound;
+  uint16_t line[PlyLimit];
+};
+// Helper `index` (1 ..) completed iteration `depth` with `score` (of `bound`) and `line`.
+void threads_helper_publish(int index, int depth, int score, int bound, const uint16_t* line);
+// Once the helpers have left their search (threads_stop): of the helpers' last completed
+// iterations deeper than `depth` with a score of at least `score`, the deepest (the higher
+// score between two as deep, the lower index between two alike); nullptr if none.
+const helper_result_t* threads_best_result(int depth, int score);
 
 // The main thread's nodes in this search, for the helpers' node-limit test (it reports
 // them at every check).

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "search/driver.h"
+#include "search/params.h"
 #include "search/report.h"
 #include "search/strength.h"
 #include "search/threads.h"
@@ -397,28 +398,87 @@ TEST(Threads, EveryGroupOfHelpersSearchesEachDepthEvenly) {
   }
 }
 
-TEST(Threads, HelpersNeverSearchDeeperThanTheMainThread) {
-  for (int index : {1, 2, 3, 7, 20, 21, ThreadsMax - 1}) {
-    for (int main_depth = 1; main_depth < DepthLimit - 1; main_depth++) {
-      for (int last = 0; last <= main_depth + HelperLead; last++) {
-        int next = search_helper_next_depth(index, last, main_depth);
-        ASSERT_LE(next, main_depth + HelperLead) << index << " " << last << " " << main_depth;
-        // Deeper than the last one, unless the helper waits at the lead for the main thread.
-        if (last < main_depth + HelperLead) {
-          ASSERT_GT(next, last) << index << " " << last << " " << main_depth;
-        } else {
-          ASSERT_EQ(next, last) << index << " " << main_depth;
+TEST(Threads, HelpersSearchAtMostTheirLeadBeyondTheMainThread) {
+  for (int lead : {0, 1, 3}) {
+    for (int index : {1, 2, 3, 7, 20, 21, ThreadsMax - 1}) {
+      for (int main_depth = 1; main_depth < DepthLimit - 4; main_depth++) {
+        for (int last = 0; last <= main_depth + lead; last++) {
+          int next = search_helper_next_depth(index, last, main_depth, lead);
+          ASSERT_LE(next, main_depth + lead) << index << " " << last << " " << main_depth;
+          // Deeper than the last one, unless the helper waits at the lead for the main thread.
+          if (last < main_depth + lead) {
+            ASSERT_GT(next, last) << index << " " << last << " " << main_depth;
+          } else {
+            ASSERT_EQ(next, last) << index << " " << main_depth;
+          }
         }
       }
     }
-    // Behind the main thread, a helper keeps to its own depths.
-    int last = 0;
-    for (int depth = 1; depth < 30; depth++) {
-      if (search_helper_skips(index, depth)) continue;
-      last = search_helper_next_depth(index, last, 40);
-      ASSERT_EQ(last, depth) << index;
+  }
+  // Behind the main thread, or with no lead to keep (the stronger search's), a helper
+  // keeps to its own depths.
+  for (int index : {1, 2, 3, 7, 20, 21, ThreadsMax - 1}) {
+    for (int main_depth : {40, 1}) {
+      int last = 0;
+      for (int depth = 1; depth < 30; depth++) {
+        if (search_helper_skips(index, depth)) continue;
+        last = search_helper_next_depth(index, last, main_depth, DepthLimit);
+        ASSERT_EQ(last, depth) << index << " " << main_depth;
+      }
     }
   }
+}
+
+TEST(Threads, OnlyTheClassicSearchHoldsItsHelpersBack) {
+  search_options_t options = SearchOptions;
+  search_params_t params;
+  options.classic_search = true;
+  search_params_from_options(&options, &params);
+  EXPECT_EQ(params.helper_lead, 0);
+  options.classic_search = false;
+  search_params_from_options(&options, &params);
+  EXPECT_GE(params.helper_lead, DepthLimit);
+}
+
+TEST(Threads, TheMovePlayedMayComeFromAHelpersDeeperIteration) {
+  // Three helpers' last iterations: the deepest one whose score is at least the main
+  // thread's wins; a shallower or worse one never does.
+  search_test_startup();
+  threads_set_count(4);
+  list_t none;
+  list_clear(&none);
+  threads_start(&none, -1);  // no root moves: the helpers leave at once
+  threads_stop();
+  EXPECT_EQ(threads_best_result(0, -ScoreInfinite), nullptr);  // nothing completed yet
+  const uint16_t a[] = {101, 202, NoMove}, b[] = {303, NoMove}, c[] = {404, 505, 606, NoMove};
+  threads_helper_publish(1, 12, 40, BoundExact, a);
+  threads_helper_publish(2, 14, 10, BoundExact, b);
+  threads_helper_publish(3, 13, 35, BoundLower, c);
+  struct {
+    int depth, score, move;  // the main thread's; the move chosen, 0 for none
+  } cases[] = {
+      {11, 30, 404},  // 14 scores less than the main thread: 13 is the deepest at 30 or more
+      {11, 5, 303},   {11, 36, 101}, {12, 36, 0}, {13, 0, 303}, {14, -100, 0}, {11, 41, 0},
+  };
+  for (const auto& t : cases) {
+    const helper_result_t* result = threads_best_result(t.depth, t.score);
+    if (t.move == 0) {
+      EXPECT_EQ(result, nullptr) << t.depth << " " << t.score;
+    } else {
+      ASSERT_NE(result, nullptr) << t.depth << " " << t.score;
+      EXPECT_EQ(result->line[0], t.move) << t.depth << " " << t.score;
+    }
+  }
+  const helper_result_t* result = threads_best_result(11, 30);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->line[2], 606);
+  EXPECT_EQ(result->line[3], NoMove);
+  EXPECT_EQ(result->bound, BoundLower);
+  // A new search forgets them.
+  threads_start(&none, -1);
+  threads_stop();
+  EXPECT_EQ(threads_best_result(0, -ScoreInfinite), nullptr);
+  threads_set_count(1);
 }
 
 }  // namespace

@@ -162,7 +162,8 @@ TEST(Threads, NodeLimitCountsTheNodesOfEveryThread) {
 }
 
 // Short games of the engine against itself, "Threads" changed before every game. The
-// test keeps each game's board and checks every move the engine sends against it.
+// test keeps each game's board and checks every move the engine sends against it, and
+// that the move played is the last line's.
 class ThreadsSelfPlay : public ::testing::TestWithParam<int> {};
 
 TEST_P(ThreadsSelfPlay, EveryBestMovePonderMoveAndLineIsLegal) {
@@ -202,13 +203,19 @@ TEST_P(ThreadsSelfPlay, EveryBestMovePonderMoveAndLineIsLegal) {
       ASSERT_TRUE(engine_wait_for(&engine, "bestmove ", &line, int(30000 * TimeScale), &seen))
           << "ply " << ply;
       std::string bad;
+      std::string last_pv;  // the first move of the last line sent
       for (const std::string& info : seen) {
         if (info.compare(0, 5, "info ") != 0) continue;
         std::vector<std::string> pv = words_after(info, "pv");
         EXPECT_TRUE(line_is_legal(board, pv, &bad)) << bad << " in " << info;
+        if (!pv.empty()) last_pv = pv[0];
       }
       std::vector<std::string> best = words_after(line, "bestmove");
       ASSERT_GE(best.size(), 1u) << line;
+      // The move played is the one of the last line, whichever thread found it.
+      if (!last_pv.empty()) {
+        EXPECT_EQ(best[0], last_pv) << line;
+      }
       ASSERT_TRUE(line_is_legal(board, {best[0]}, &bad)) << line;
       if (best.size() >= 3) {
         EXPECT_EQ(best[1], "ponder") << line;
