@@ -173,12 +173,7 @@ void threads_helper_publish(int index, int depth, int score, int bound, const ui
   result->depth = depth;
   result->score = score;
   result->bound = bound;
-  int i = 0;
-  while (i < PlyLimit - 1 && line[i] != NoMove) {
-    result->line[i] = line[i];
-    i++;
-  }
-  result->line[i] = NoMove;
+  pv_copy(result->line, line);
 }
 
 const helper_result_t* threads_best_result(int depth, int score) {
